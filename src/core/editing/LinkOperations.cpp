@@ -174,7 +174,7 @@ std::uint32_t PolylineCount(const TLinkValues& link) {
 void FreeShapePoint(TNetwork& net, TWindowSettings& window, TShapePoint* sp) {
     ForgetPoint(window, sp);
     net.Hash.UnplacePoint(*sp);
-    PointDispose{}(sp);
+    net.Hash.DisposePoint(sp);
 }
 
 } // namespace

@@ -257,7 +257,7 @@ void CopyLinkRecord(const TNetwork& net, const TLinkValues& from, TLinkValues& t
     const std::int32_t n = net.LinkDef.AttributeCount(to.LType);
     to.ResizeValues(0);
     to.ResizeValues(n);
-    if (from.LValue != nullptr && to.LValue != nullptr)
+    if (from.LValue && to.LValue)
         std::copy_n(from.LValue.get(), std::min(n, from.ValueCount()), to.LValue.get());
     to.AttString = from.AttString;
     FitStrings(to.AttString, net.LinkDef.StringCount(to.LType));
@@ -358,13 +358,9 @@ void MoveNode(TNetwork& net, TWindowSettings& window, TNetworkPoint& point, std:
     const std::int32_t oldY = point.y_cent;
     point.x_cent = x;
     point.y_cent = y;
-    point.xreal = x;
-    point.yreal = y;
     if (!table.PlacePoint(point)) {
         point.x_cent = oldX;
         point.y_cent = oldY;
-        point.xreal = oldX;
-        point.yreal = oldY;
         table.PlacePoint(point);
         return;
     }
@@ -686,7 +682,7 @@ TNode* ShapePointToNode(TNetwork& net, TWindowSettings& window, TShapePoint& s, 
 
     ForgetPoint(window, &s);
     table.UnplacePoint(s);
-    PointDispose{}(&s);
+    table.DisposePoint(&s);
 
     RepaintNode(&result, &window, a);
     RepaintNode(&result, &window, b);
@@ -711,7 +707,6 @@ void ForgetPoint(TWindowSettings& window, const TNetworkPoint* point) {
 void ClearTemplates(TNetwork& net) {
     TNode& n = net.InitialNode;
     n.x_cent = n.y_cent = 0;
-    n.xreal = n.yreal = 0;
     n.long_ = n.lat = n.elev = 0;
     n.NType = 0;
     n.ResizeValues(0);

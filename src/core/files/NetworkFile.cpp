@@ -1165,6 +1165,24 @@ private:
             strings.push_back(TText(batch.texts[texts + i]));
         FitStrings(strings, type.numstrings);
     }
+    // The same for an element of the table, whose strings go into the table's arena.
+    static void TakeValuesIn(TArena& arena, const Batch& batch, std::uint32_t values,
+                             std::uint32_t valueCount, std::uint32_t texts, std::uint32_t textCount,
+                             const TEntityType& type, double* target, std::int32_t targetCount,
+                             TStringList& strings) {
+        if (target != nullptr) {
+            std::copy_n(batch.values.begin() + values, std::min<std::int64_t>(valueCount, targetCount),
+                        target);
+        }
+        strings.clear();
+        const auto n = static_cast<std::uint32_t>(type.numstrings);
+        if (n == 0)
+            return;
+        strings.UseStorage(arena.AllocateArray<TText>(n), n);
+        strings.resize(n);
+        for (std::uint32_t i = 0; i < std::min(textCount, n); ++i)
+            strings[i].AssignIn(arena, batch.texts[texts + i]);
+    }
 
     // The parser's side: node records, then link records, in batches.
     void ParseRecords() {
@@ -1380,9 +1398,10 @@ private:
         node->lat = p.lat;
         node->elev = p.elev;
         cell->updatelonglat(*node);
-        node->alabel = CutText(p.name, kMaxNameLength);
-        TakeValues(batch, p.values, p.valueCount, p.texts, p.textCount, et, node->NValue.get(),
-                   node->ValueCount(), node->AttString);
+        TArena& arena = net_.Hash.Arena();
+        node->alabel.AssignIn(arena, CutText(p.name, kMaxNameLength));
+        TakeValuesIn(arena, batch, p.values, p.valueCount, p.texts, p.textCount, et, node->NValue.get(),
+                     node->ValueCount(), node->AttString);
         window_.XMin = std::min(window_.XMin, p.x);
         window_.YMin = std::min(window_.YMin, p.y);
         window_.XMax = std::max(window_.XMax, p.x);
@@ -1468,9 +1487,12 @@ private:
         link->serial = 0;
         link->IsNodeDelete = true;
         link->LType = static_cast<std::uint8_t>(p.type);
-        link->alabel = CutText(p.name, kMaxNameLength);
-        TakeValues(batch, p.values, p.valueCount, p.texts, p.textCount, et, link->LValue.get(),
-                   link->ValueCount(), link->AttString);
+        TArena& arena = net_.Hash.Arena();
+        link->alabel.AssignIn(arena, CutText(p.name, kMaxNameLength));
+        TakeValuesIn(arena, batch, p.values, p.valueCount, p.texts, p.textCount, et, link->LValue.get(),
+                     link->ValueCount(), link->AttString);
+        if (p.shapeCount > 0 && link->ShapePoints.capacity() == 0)
+            link->ShapePoints.UseStorage(arena.AllocateArray<TShapePoint*>(p.shapeCount), p.shapeCount);
         for (std::uint32_t i = 0; i < p.shapeCount; ++i) {
             const ParsedShape& sp = batch.shapes[p.shapes + i];
             TShapePoint* point = net_.Hash.InsertShapePoint(
@@ -1836,7 +1858,8 @@ void FinishRead(TNetwork& net, TWindowSettings& window, bool recompute) {
 
 // Moves every point of a scratch network into the window's table where reading the file into the
 // window would have put it: the file's nodes behind the points already at their positions, in file
-// order, its shape points in front of them. Links travel with their nodes. When a node does not fit
+// order, its shape points in front of them. Links travel with their nodes, and the table takes over
+// the scratch table's storage. When a node does not fit
 // even after the grid has been rebalanced, every point goes back where it was and the result is false.
 bool MergePoints(TNetwork& scratch, TNetwork& net, const TWindowSettings& window) {
     const std::vector<TNetworkPoint*> points = scratch.Hash.TakePoints();
@@ -1886,6 +1909,8 @@ bool MergePoints(TNetwork& scratch, TNetwork& net, const TWindowSettings& window
             }
         }
     }
+    // The moved elements, and the memory of their texts and lists, now belong to the window's table.
+    table.AdoptStorage(scratch.Hash);
     return true;
 }
 

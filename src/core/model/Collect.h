@@ -8,6 +8,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -254,6 +258,123 @@ public:
         }
         return i < this->Count() ? i : -1;
     }
+};
+
+// A list of pointers held in one pointer: null while the list has never held an item, else a heap
+// block with the count and the capacity in front of the slots. It grows as TMyList with Limit 1 and
+// Delta 4 does, reports the same Limit and raises the same errors. Every network point carries two
+// such lists (the polygons it is a vertex of, the vertices of its own polygon), nearly always empty.
+template <class T> class TSlimList {
+    static_assert(std::is_pointer_v<T>);
+
+public:
+    TSlimList() = default;
+    ~TSlimList() { std::free(block_); }
+    TSlimList(const TSlimList&) = delete;
+    TSlimList& operator=(const TSlimList&) = delete;
+    TSlimList(TSlimList&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    TSlimList& operator=(TSlimList&& other) noexcept {
+        if (this != &other) {
+            std::free(block_);
+            block_ = std::exchange(other.block_, nullptr);
+        }
+        return *this;
+    }
+
+    std::int32_t Count() const { return block_ ? block_->count : 0; }
+    std::int32_t Limit() const { return block_ ? block_->limit : 1; }
+    bool IsEmpty() const { return Count() == 0; }
+
+    T& operator[](std::int32_t i) { return Items()[i]; }
+    const T& operator[](std::int32_t i) const { return Items()[i]; }
+    T* begin() { return Items(); }
+    T* end() { return Items() + Count(); }
+    const T* begin() const { return Items(); }
+    const T* end() const { return Items() + Count(); }
+
+    std::int32_t IndexOf(const T& item) const {
+        for (std::int32_t i = 0; i < Count(); ++i) {
+            if (Items()[i] == item)
+                return i;
+        }
+        return -1;
+    }
+
+    void Add(T item) { Insert(Count(), item); }
+
+    void Insert(std::int32_t index, T item) {
+        const std::int32_t count = Count();
+        if (index < 0 || index > count)
+            RaiseCollError(coIndexError, index);
+        if (block_ == nullptr) {
+            Allocate(1);
+        } else if (count == block_->limit) {
+            if (std::int64_t{block_->limit} + 4 > INT32_MAX)
+                RaiseCollError(coOverflow, 0);
+            Allocate(block_->limit + 4);
+        }
+        T* items = Items();
+        for (std::int32_t i = count; i > index; --i)
+            items[i] = items[i - 1];
+        items[index] = item;
+        ++block_->count;
+    }
+
+    void Delete(std::int32_t index) {
+        const std::int32_t count = Count();
+        if (index < 0 || index >= count)
+            RaiseCollError(coIndexError, index);
+        T* items = Items();
+        for (std::int32_t i = index; i + 1 < count; ++i)
+            items[i] = items[i + 1];
+        --block_->count;
+    }
+
+    void Remove(const T& item) { Delete(IndexOf(item)); }
+
+    // Count becomes 0; the capacity is kept.
+    void Clear() {
+        if (block_ != nullptr)
+            block_->count = 0;
+    }
+
+private:
+    struct Header {
+        std::int32_t count;
+        std::int32_t limit;
+    };
+    static_assert(sizeof(Header) % alignof(T) == 0);
+
+    T* Items() const { return block_ ? reinterpret_cast<T*>(block_ + 1) : nullptr; }
+
+    // Slots as TMyList gives them: exactly Limit up to 4, else the next power of two.
+    void Allocate(std::int32_t limit) {
+        const auto slotCount = static_cast<std::size_t>(PhysicalSlots(limit));
+        if (block_ != nullptr && static_cast<std::size_t>(PhysicalSlots(block_->limit)) == slotCount) {
+            block_->limit = limit;
+            return;
+        }
+        auto* fresh = static_cast<Header*>(std::malloc(sizeof(Header) + slotCount * sizeof(T)));
+        if (fresh == nullptr)
+            throw std::bad_alloc();
+        fresh->count = Count();
+        fresh->limit = limit;
+        if (block_ != nullptr)
+            std::memcpy(reinterpret_cast<T*>(fresh + 1), Items(),
+                        sizeof(T) * static_cast<std::size_t>(Count()));
+        std::free(block_);
+        block_ = fresh;
+    }
+    static std::int64_t PhysicalSlots(std::int32_t limit) {
+        if (limit <= 4)
+            return limit;
+        std::int64_t slotCount = 8;
+        while (slotCount < limit)
+            slotCount *= 2;
+        return slotCount;
+    }
+
+    Header* block_ = nullptr;
 };
 
 } // namespace zan

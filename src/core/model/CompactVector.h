@@ -1,6 +1,7 @@
 // A vector of 16 bytes (pointer, size, capacity) for the lists that every node and link carries:
 // half-links, shape points and string values. Most of them are short or empty, and a million-element
-// network holds millions of them, so they avoid std::vector's third pointer.
+// network holds millions of them, so they avoid std::vector's third pointer. A vector may be given
+// its storage (from the arena of the network reading a file) instead of taking it from the heap.
 #pragma once
 
 #include <algorithm>
@@ -28,7 +29,7 @@ public:
         swap(moved);
         return *this;
     }
-    ~TCompactVector() = default;
+    ~TCompactVector() { Release(); }
 
     void swap(TCompactVector& other) noexcept {
         std::swap(data_, other.data_);
@@ -47,23 +48,37 @@ public:
         return data_[i];
     }
     T& back() { return data_[size_ - 1]; }
-    T* begin() { return data_.get(); }
-    T* end() { return data_.get() + size_; }
-    const T* begin() const { return data_.get(); }
-    const T* end() const { return data_.get() + size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
 
     void push_back(T value) { insert(size_, std::move(value)); }
 
-    std::uint32_t capacity() const { return capacity_; }
+    std::uint32_t capacity() const { return capacity_ & kCapacityMask; }
     void reserve(std::uint32_t n) {
-        if (n > capacity_)
+        if (n > capacity())
             Grow(n);
     }
+    // Gives an empty vector without storage room for n items in `storage`, memory the caller keeps
+    // alive for as long as the vector uses it (a network's arena). Growing beyond n moves the items
+    // to the heap.
+    void UseStorage(T* storage, std::uint32_t n) {
+        assert(data_ == nullptr && n <= kCapacityMask);
+        if (n == 0)
+            return;
+        std::uninitialized_value_construct_n(storage, n);
+        data_ = storage;
+        capacity_ = n | kBorrowed;
+    }
+    // Whether the items are in storage the vector was given.
+    bool InStorage() const { return (capacity_ & kBorrowed) != 0; }
 
     void insert(std::uint32_t pos, T value) {
         assert(pos <= size_);
-        if (size_ == capacity_)
-            Grow(capacity_ == 0 ? 1 : (capacity_ < 8 ? capacity_ * 2 : capacity_ + capacity_ / 2));
+        const std::uint32_t cap = capacity();
+        if (size_ == cap)
+            Grow(cap == 0 ? 1 : (cap < 8 ? cap * 2 : cap + cap / 2));
         for (std::uint32_t i = size_; i > pos; --i)
             data_[i] = std::move(data_[i - 1]);
         data_[pos] = std::move(value);
@@ -81,7 +96,7 @@ public:
     void pop_back() { erase(size_ - 1); }
 
     void resize(std::uint32_t n) {
-        if (n > capacity_)
+        if (n > capacity())
             Grow(n);
         for (std::uint32_t i = n; i < size_; ++i)
             data_[i] = T{};
@@ -89,8 +104,8 @@ public:
     }
 
     void clear() {
-        data_.reset();
-        size_ = capacity_ = 0;
+        Release();
+        size_ = 0;
     }
 
     // Index of the first element equal to value, or -1.
@@ -103,23 +118,43 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kBorrowed = 0x80000000u;
+    static constexpr std::uint32_t kCapacityMask = 0x7FFFFFFFu;
+
+    // Every one of the capacity slots holds a constructed item.
     void Grow(std::uint32_t capacity) {
-        auto fresh = std::make_unique<T[]>(capacity);
-        std::move(data_.get(), data_.get() + size_, fresh.get());
-        data_ = std::move(fresh);
+        assert(capacity <= kCapacityMask);
+        std::allocator<T> alloc;
+        T* fresh = alloc.allocate(capacity);
+        std::uninitialized_value_construct_n(fresh, capacity);
+        std::move(data_, data_ + size_, fresh);
+        const std::uint32_t size = size_;
+        Release();
+        data_ = fresh;
+        size_ = size;
         capacity_ = capacity;
+    }
+    void Release() noexcept {
+        if (data_ == nullptr)
+            return;
+        const std::uint32_t cap = capacity();
+        std::destroy_n(data_, cap);
+        if (!InStorage())
+            std::allocator<T>().deallocate(data_, cap);
+        data_ = nullptr;
+        capacity_ = 0;
     }
     void CopyFrom(const TCompactVector& other) {
         if (other.size_ == 0)
             return;
-        data_ = std::make_unique<T[]>(other.size_);
-        std::copy(other.begin(), other.end(), data_.get());
-        size_ = capacity_ = other.size_;
+        Grow(other.size_);
+        std::copy(other.begin(), other.end(), data_);
+        size_ = other.size_;
     }
 
-    std::unique_ptr<T[]> data_;
+    T* data_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
+    std::uint32_t capacity_ = 0; // the top bit tells storage given by UseStorage
 };
 
 } // namespace zan

@@ -45,6 +45,13 @@ std::int32_t BehindKey(const TNodeList& list, std::int32_t count, std::int32_t k
     return static_cast<std::int32_t>(at - list.begin());
 }
 
+// A new element's n values (0..100), zeroed, in the table's arena.
+void ValuesInArena(TValueArray& values, std::int16_t& valueSize, std::int32_t n, TArena& arena) {
+    n = std::clamp(n, 0, 100);
+    values.AssignIn(arena, static_cast<std::size_t>(n));
+    valueSize = static_cast<std::int16_t>(8 * n);
+}
+
 // While a table loads, an insertion that would move more points of a cell, or more cells of the
 // table, than this appends instead.
 constexpr std::int32_t kMostPointsMoved = 256;
@@ -65,8 +72,6 @@ THashEntry::THashEntry(std::int32_t cx, std::int32_t cy, THashTable& AHash)
 THashEntry::~THashEntry() {
     if (HasPolygons)
         MyHash->NotePolygonCell(-1);
-    for (TNetworkPoint* p : NodeList)
-        PointDispose{}(p);
 }
 
 std::int32_t THashEntry::FirstIndexAt(std::int32_t x, std::int32_t y) const {
@@ -180,15 +185,36 @@ THashTable::~THashTable() {
 void THashTable::ReleaseAll() {
     nameTables_.reset();
     cellCache_.fill(nullptr);
-    // Every link once, through the half held by its A node, before the points go.
-    std::vector<TLinkValues*> links;
-    ForEachLink([&](TLinkValues& link) { links.push_back(&link); });
-    for (TLinkValues* link : links)
-        std::default_delete<TLinkValues>{}(link);
-    // Then the cells, each with its points.
     for (THashEntry* cell : *this)
         DisposeItem(cell);
     Clear();
+    // The elements go with their pools, block by block, whichever lists still refer to them.
+    links_.DestroyAll();
+    shapePoints_.DestroyAll();
+    nodes_.DestroyAll();
+}
+
+void THashTable::DisposePoint(TNetworkPoint* point) {
+    if (point == nullptr)
+        return;
+    if (TShapePoint* sp = point->AsShapePoint()) {
+        shapePoints_.Destroy(sp);
+    } else {
+        nodes_.Destroy(point->AsNode());
+    }
+}
+
+void THashTable::AdoptStorage(THashTable& other) {
+    if (&other == this)
+        return;
+    nodes_.Adopt(other.nodes_);
+    shapePoints_.Adopt(other.shapePoints_);
+    links_.Adopt(other.links_);
+    arena_.Adopt(other.arena_);
+}
+
+std::size_t THashTable::StorageBytes() const {
+    return nodes_.Reserved() + shapePoints_.Reserved() + links_.Reserved() + arena_.Reserved();
 }
 
 bool THashTable::CellNumbers(std::int64_t x, std::int64_t y, std::int32_t& cx, std::int32_t& cy) const {
@@ -352,15 +378,16 @@ TNode* THashTable::InsertNode(std::int32_t x, std::int32_t y, std::int32_t NumAt
     bool refused = false;
     hashaddress = FindOrCreateCell(cx, cy, refused, false);
 
-    auto node = std::make_unique<TNode>(x, y, hashaddress->x1, hashaddress->y1);
+    TNode* node = nodes_.Make(x, y, hashaddress->x1, hashaddress->y1);
     node->snumb = net.NumberOfNodes;
     node->PolygonRectangle = TRect::Empty();
-    node->ResizeValues(NumAttributes);
+    ValuesInArena(node->NValue, node->ValueSize, NumAttributes, arena_);
     const TNode& tmpl = net.InitialNode;
     node->CopyTemplateSettings(tmpl);
     if (NeedsInitialize) {
         const std::int32_t n = net.NodeDef.AttributeCount(node->NType);
-        node->ResizeValues(n);
+        if (n != node->ValueCount())
+            ValuesInArena(node->NValue, node->ValueSize, n, arena_);
         std::copy_n(tmpl.NValue.get(), std::min(n, tmpl.ValueCount()), node->NValue.get());
         const std::int32_t k = net.NodeDef.StringCount(node->NType);
         for (std::int32_t i = 0; i < k; ++i) {
@@ -369,9 +396,9 @@ TNode* THashTable::InsertNode(std::int32_t x, std::int32_t y, std::int32_t NumAt
                                           : TText());
         }
     }
-    AddToCell(*hashaddress, node.get(), keepOrder);
+    AddToCell(*hashaddress, node, keepOrder);
     NoteListSize(hashaddress->NodeList.Count());
-    return node.release();
+    return node;
 }
 
 TShapePoint* THashTable::InsertShapePoint(std::int32_t x, std::int32_t y, TLinkValues& TheLink,
@@ -382,30 +409,31 @@ TShapePoint* THashTable::InsertShapePoint(std::int32_t x, std::int32_t y, TLinkV
         return nullptr;
     bool refused = false;
     THashEntry* cell = FindOrCreateCell(cx, cy, refused, false);
-    auto sp = std::make_unique<TShapePoint>(x, y, cell->x1, cell->y1);
-    AddToCell(*cell, sp.get(), false);
+    TShapePoint* sp = shapePoints_.Make(x, y, cell->x1, cell->y1);
+    AddToCell(*cell, sp, false);
     NoteListSize(cell->NodeList.Count());
     const auto pos =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(ShapePosition, 0, TheLink.ShapePoints.size()));
-    TheLink.ShapePoints.insert(pos, sp.get());
+    TheLink.ShapePoints.insert(pos, sp);
     sp->MyLink = &TheLink;
     TheLink.ExtendRectangle(*this, *sp);
-    return sp.release();
+    return sp;
 }
 
 TLinkValues* THashTable::InsertLink(TNode& n1, TNode& n2, TLink*& l1, TLink*& l2, std::int32_t NumAttributes,
                                     bool NeedsInitialize) {
     TNetwork& net = *network_;
     const TLinkValues& tmpl = net.InitialLink;
-    auto link = std::make_unique<TLinkValues>();
+    TLinkValues* link = links_.Make();
     link->CopyTemplateSettings(tmpl);
     link->AEnd = &n1;
     link->BEnd = &n2;
     link->LinkRect = TRect::At(n1.x_cent, n1.y_cent);
-    link->ResizeValues(NumAttributes);
+    ValuesInArena(link->LValue, link->ValueSize, NumAttributes, arena_);
     if (NeedsInitialize) {
         const std::int32_t n = net.LinkDef.AttributeCount(link->LType);
-        link->ResizeValues(n);
+        if (n != link->ValueCount())
+            ValuesInArena(link->LValue, link->ValueSize, n, arena_);
         std::copy_n(tmpl.LValue.get(), std::min(n, tmpl.ValueCount()), link->LValue.get());
         const std::int32_t k = net.LinkDef.StringCount(link->LType);
         for (std::int32_t i = 0; i < k; ++i) {
@@ -414,15 +442,15 @@ TLinkValues* THashTable::InsertLink(TNode& n1, TNode& n2, TLink*& l1, TLink*& l2
                                           : TText());
         }
     }
-    TLinkValues* record = link.release();
+    TLinkValues* record = link;
     record->Half[0] = TLink{record, &n2};
     record->Half[1] = TLink{record, &n1};
     l1 = &record->Half[0];
     l2 = &record->Half[1];
-    // Most nodes end up with two to four links: one allocation instead of three.
+    // Most nodes end up with two to four links: room for four in the arena, the heap beyond.
     for (TNode* end : {&n1, &n2}) {
         if (end->LinkList.capacity() == 0)
-            end->LinkList.reserve(4);
+            end->LinkList.UseStorage(arena_.AllocateArray<TLink*>(4), 4);
     }
     n2.LinkList.push_back(l2);
     n1.LinkList.push_back(l1);
@@ -477,10 +505,10 @@ void THashTable::DestroyLink(TLinkValues* link) {
     }
     for (TShapePoint* sp : link->ShapePoints) {
         UnplacePoint(*sp);
-        PointDispose{}(sp);
+        shapePoints_.Destroy(sp);
     }
     TNode* a = link->AEnd;
-    std::default_delete<TLinkValues>{}(link);
+    links_.Destroy(link);
     if (THashEntry* cell = Address(a->x_cent, a->y_cent))
         cell->updatelinkrectangle();
 }

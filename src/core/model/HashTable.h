@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/Collect.h"
+#include "model/ElementStore.h"
 #include "model/NetworkElements.h"
 
 namespace zan {
@@ -41,7 +42,7 @@ public:
 class THashEntry {
 public:
     THashEntry(std::int32_t cx, std::int32_t cy, THashTable& AHash);
-    ~THashEntry(); // destroys the points the cell still holds
+    ~THashEntry(); // the points belong to the table, which destroys them
     THashEntry(const THashEntry&) = delete;
     THashEntry& operator=(const THashEntry&) = delete;
 
@@ -156,6 +157,21 @@ public:
     void UnplacePoint(TNetworkPoint& point);
     // Removes a link completely: both halves, its shape points, its record.
     void DestroyLink(TLinkValues* link);
+    // Destroys a point the table made that no cell, link or polygon refers to any longer.
+    void DisposePoint(TNetworkPoint* point);
+
+    // ---- storage ----
+    // Memory for the texts, values and lists of elements read in bulk; it lives as long as the table.
+    TArena& Arena() { return arena_; }
+    const TArena& Arena() const { return arena_; }
+    // Takes over every element `other` made, with its memory: after its points have moved here
+    // (TakePoints, PlacePoint), `other` is left without elements to destroy.
+    void AdoptStorage(THashTable& other);
+    // Elements made by the table and not yet destroyed, and the bytes their pools and arena hold.
+    std::size_t LiveNodes() const { return nodes_.Live(); }
+    std::size_t LiveShapePoints() const { return shapePoints_.Live(); }
+    std::size_t LiveLinks() const { return links_.Live(); }
+    std::size_t StorageBytes() const;
 
     // ---- searches ----
     bool SearchMe(TNode*& position, TShapePoint*& sp, std::int32_t x, std::int32_t y, bool once, bool shapeok,
@@ -276,6 +292,11 @@ private:
     void NoteListSize(std::int32_t size) { maxListBound_ = std::max(maxListBound_, size); }
 
     TNetwork* network_;
+    // Every node, shape point and link record of the table, and the arena of their bulk data.
+    TPool<TNode> nodes_;
+    TPool<TShapePoint> shapePoints_;
+    TPool<TLinkValues> links_;
+    TArena arena_;
     static constexpr std::size_t kCellCacheSize = 1024;
     mutable std::array<THashEntry*, kCellCacheSize> cellCache_{}; // cleared whenever cells are destroyed
     std::int32_t polygonCells_ = 0;

@@ -1,21 +1,37 @@
 #include "model/NetworkElements.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
+#include "model/ElementStore.h"
 #include "model/HashTable.h"
 #include "model/WindowSettings.h"
 
 namespace zan {
 
-void PointDispose::operator()(TNetworkPoint* point) const {
-    if (point == nullptr)
-        return;
-    if (point->IsShapePoint()) {
-        std::default_delete<TShapePoint>{}(point->AsShapePoint());
-    } else {
-        std::default_delete<TNode>{}(point->AsNode());
+// ---- value arrays ----
+
+void TValueArray::Replace(std::size_t n, std::size_t keep) {
+    double* fresh = nullptr;
+    if (n > 0) {
+        fresh = static_cast<double*>(std::calloc(n, sizeof(double))); // zeroed
+        if (fresh == nullptr)
+            throw std::bad_alloc();
+        if (bits_ != 0)
+            std::copy_n(get(), std::min(keep, n), fresh);
     }
+    Release();
+    bits_ = reinterpret_cast<std::uintptr_t>(fresh);
+}
+
+void TValueArray::AssignIn(TArena& arena, std::size_t n) {
+    Release();
+    if (n == 0)
+        return;
+    double* values = arena.AllocateArray<double>(n);
+    std::fill_n(values, n, 0.0);
+    bits_ = reinterpret_cast<std::uintptr_t>(values) | kInArena;
 }
 
 // ---- polygon vertex lists ----
@@ -142,18 +158,12 @@ bool TLinkList::ValidCount(TNode*& nodeone, TNode*& nodetwo, TLinkValues*& linkd
 
 namespace {
 
-void ResizeValueArray(std::unique_ptr<double[]>& values, std::int16_t& valueSize, std::int32_t n) {
+void ResizeValueArray(TValueArray& values, std::int16_t& valueSize, std::int32_t n) {
     n = std::clamp(n, 0, 100);
     const std::int32_t old = valueSize / 8;
-    if (n == old && (n == 0) == (values == nullptr))
+    if (n == old && (n == 0) == !values)
         return;
-    std::unique_ptr<double[]> fresh;
-    if (n > 0) {
-        fresh = std::make_unique<double[]>(static_cast<std::size_t>(n)); // zeroed
-        if (values)
-            std::copy_n(values.get(), std::min(old, n), fresh.get());
-    }
-    values = std::move(fresh);
+    values.Replace(static_cast<std::size_t>(n), static_cast<std::size_t>(old));
     valueSize = static_cast<std::int16_t>(8 * n);
 }
 

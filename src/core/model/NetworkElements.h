@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -48,27 +49,56 @@ struct MyKeyRecord {
     friend bool operator==(const MyKeyRecord&, const MyKeyRecord&) = default;
 };
 
-// Destroys a network point through its real type (node or shape point).
-struct PointDispose {
-    void operator()(TNetworkPoint* point) const;
-};
 struct NoDispose {
     template <class T> void operator()(T) const {}
 };
 
+class TArena;
 using TStringList = TCompactVector<TText>;
 
-// The polygon owners (nodes) whose polygons use a point as a vertex.
-class TYourPolygonList : public TMyList<TNode*, NoDispose> {
+// The attribute values of an element: null when it has none, else an array of doubles on the heap
+// or in the arena of the network that read it.
+class TValueArray {
 public:
-    TYourPolygonList() : TMyList(1, 4) {}
+    TValueArray() = default;
+    ~TValueArray() { Release(); }
+    TValueArray(const TValueArray&) = delete;
+    TValueArray& operator=(const TValueArray&) = delete;
+    TValueArray(TValueArray&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    TValueArray& operator=(TValueArray&& other) noexcept {
+        if (this != &other) {
+            Release();
+            bits_ = std::exchange(other.bits_, 0);
+        }
+        return *this;
+    }
+
+    double* get() const { return reinterpret_cast<double*>(bits_ & ~kInArena); }
+    double& operator[](std::size_t i) const { return get()[i]; }
+    explicit operator bool() const { return bits_ != 0; }
+    void reset() { Release(); }
+    // n zeroed values on the heap, the first `keep` of them copied from the current ones.
+    void Replace(std::size_t n, std::size_t keep);
+    // n zeroed values in `arena`, which must outlive the array.
+    void AssignIn(TArena& arena, std::size_t n);
+    bool InArena() const { return (bits_ & kInArena) != 0; }
+
+private:
+    static constexpr std::uintptr_t kInArena = 1;
+    void Release() noexcept {
+        if (bits_ != 0 && (bits_ & kInArena) == 0)
+            std::free(reinterpret_cast<void*>(bits_));
+        bits_ = 0;
+    }
+    std::uintptr_t bits_ = 0;
 };
 
-// The vertices of the polygon a node owns, in drawing order, without a repeated closing vertex.
-class TMyPolygonList : public TMyList<TNetworkPoint*, NoDispose> {
-public:
-    TMyPolygonList() : TMyList(1, 4) {}
+// The polygon owners (nodes) whose polygons use a point as a vertex.
+class TYourPolygonList : public TSlimList<TNode*> {};
 
+// The vertices of the polygon a node owns, in drawing order, without a repeated closing vertex.
+class TMyPolygonList : public TSlimList<TNetworkPoint*> {
+public:
     // Positions of the drawn vertices, in order; no closing point is added.
     std::vector<TPoint> GetPolygonPoints() const;
     // Drawn node vertices, plus (IncludeShape) drawn shape-point vertices whose link is drawn.
@@ -94,21 +124,18 @@ public:
     TNetworkPoint(const TNetworkPoint&) = delete;
     TNetworkPoint& operator=(const TNetworkPoint&) = delete;
 
-    // Field order and [[no_unique_address]] on the lists (which lets the next fields use a list's
-    // tail padding) keep nodes and shape points small: a large network holds millions of them.
+    // Field order keeps nodes and shape points small: a large network holds millions of them.
     std::int32_t x_cent = 0;
     std::int32_t y_cent = 0;
     std::int32_t long_ = 0; // longitude in 1e-7 degree; 0 until computed or read
     std::int32_t lat = 0;
     std::int32_t elev = 0;
     MyKeyRecord MyKey;
-    double xreal = 0;
-    double yreal = 0;
-    [[no_unique_address]] TYourPolygonList YourPolygonList;
     std::uint8_t NType = 0; // entity type of a node (0..10); kShapePointType for a shape point
     bool IsDrawnN = true;   // false for a deleted point kept for undelete
     bool Flag = false;      // general mark for the duration of one command
     bool IsActivePolygonCorner = false;
+    TYourPolygonList YourPolygonList;
 
     bool IsShapePoint() const { return NType == kShapePointType; }
     TNode* AsNode();
@@ -125,10 +152,10 @@ public:
 
 protected:
     TNetworkPoint(std::int32_t x, std::int32_t y, std::int32_t hashaddx, std::int32_t hashaddy)
-        : x_cent(x), y_cent(y), xreal(x), yreal(y) {
+        : x_cent(x), y_cent(y) {
         setkey(x, y, hashaddx, hashaddy);
     }
-    // Points are destroyed through their real type only (PointDispose).
+    // Points are destroyed through their real type only (their table's pools).
     ~TNetworkPoint() = default;
 };
 
@@ -196,9 +223,9 @@ public:
     std::int32_t NInteger = 0;
     std::int32_t PolyId = 0;
     TRect PolygonRectangle;
-    std::unique_ptr<double[]> NValue;
+    TValueArray NValue;
     TLinkList LinkList;
-    [[no_unique_address]] TMyPolygonList MyPolygonList;
+    TMyPolygonList MyPolygonList;
     TText alabel;
     TText notes;
     TText CENID;
@@ -235,7 +262,7 @@ struct TLinkValues {
     TLinkValues(const TLinkValues&) = delete;
     TLinkValues& operator=(const TLinkValues&) = delete;
 
-    std::unique_ptr<double[]> LValue;
+    TValueArray LValue;
     std::int16_t ValueSize = 0;
     std::uint8_t LType = 0;
     std::uint8_t Font = 0;

@@ -125,9 +125,10 @@ protected:
         window.wd.linktop[i] = window.wd.nodetopf[i] = top;
         window.wd.linkactual[i] = window.wd.nodeactual[i] = value;
     }
-    static void SetValues(std::unique_ptr<double[]>& values, std::int16_t& size, double a1, double a2) {
-        std::unique_ptr<double[]> v(new double[3]{a1, a2, 0});
-        values = std::move(v);
+    static void SetValues(TValueArray& values, std::int16_t& size, double a1, double a2) {
+        values.Replace(3, 0);
+        values[0] = a1;
+        values[1] = a2;
         size = 3 * 8;
     }
     void LinkValues(double a1, double a2) { SetValues(link->LValue, link->ValueSize, a1, a2); }

@@ -151,7 +151,6 @@ TEST_F(NodeOps, DeleteHidesTheLinksWhichComeBackWithNodeRestoreAtTheNewPlace) {
     ASSERT_TRUE(NodeRestore(net, window, *n, 120, 140, result));
     EXPECT_TRUE(n->IsDrawnN);
     EXPECT_TRUE(n->IsAt(120, 140));
-    EXPECT_EQ(n->xreal, 120);
     EXPECT_TRUE(in->IsDrawnL);
     EXPECT_TRUE(out->IsDrawnL);
     EXPECT_FALSE(alone->IsDrawnL);

@@ -121,7 +121,6 @@ TEST_F(Elements, NewNodesTakeTheTemplateAndTheirTypesValueCount) {
     EXPECT_EQ(init->AttString[0], "s1");
     EXPECT_EQ(init->AttString[1], "");
     EXPECT_TRUE(init->PolygonRectangle.IsEmpty());
-    EXPECT_EQ(init->xreal, 6.0);
 }
 
 TEST_F(Elements, PolygonVertexListsCountOnlyDrawnVertices) {

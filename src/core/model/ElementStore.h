@@ -1,0 +1,283 @@
+// Memory for the elements of one network. A statewide network holds millions of nodes, links and
+// shape points; giving each its own heap block costs more in allocating, faulting in fresh pages and
+// freeing than reading the file does. Instead a network takes its elements from pools of large
+// blocks, and the texts, values and lists it reads from a file from an arena of large blocks, and
+// returns the blocks whole when it is released.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZAN_POISON(addr, size) ASAN_POISON_MEMORY_REGION(addr, size)
+#define ZAN_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION(addr, size)
+#else
+#define ZAN_POISON(addr, size) ((void)(addr), (void)(size))
+#define ZAN_UNPOISON(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace zan {
+
+// A block of raw memory from the system. Blocks of 2 MiB and more are aligned to 2 MiB and, where
+// the system offers it, backed by huge pages: one page fault then brings in 2 MiB instead of 4 KiB.
+class TMemoryBlock {
+public:
+    TMemoryBlock() = default;
+    explicit TMemoryBlock(std::size_t bytes);
+    ~TMemoryBlock();
+    TMemoryBlock(TMemoryBlock&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    TMemoryBlock& operator=(TMemoryBlock&& other) noexcept {
+        TMemoryBlock moved(std::move(other));
+        std::swap(data_, moved.data_);
+        std::swap(size_, moved.size_);
+        return *this;
+    }
+    TMemoryBlock(const TMemoryBlock&) = delete;
+    TMemoryBlock& operator=(const TMemoryBlock&) = delete;
+
+    std::byte* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Hands out pieces of large blocks and takes them back only all at once, when it is destroyed.
+// Pieces are for what is read in bulk and rarely changed (names, values, lists of a file's
+// elements); an element whose piece becomes too small takes heap memory instead and leaves the
+// piece unused until the arena goes.
+class TArena {
+public:
+    TArena() = default;
+    TArena(const TArena&) = delete;
+    TArena& operator=(const TArena&) = delete;
+
+    void* Allocate(std::size_t bytes, std::size_t align) {
+        auto at = reinterpret_cast<std::uintptr_t>(next_);
+        at = (at + align - 1) & ~(std::uintptr_t{align} - 1);
+        if (next_ == nullptr || at + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
+            NewBlock(bytes + align);
+            at = reinterpret_cast<std::uintptr_t>(next_);
+            at = (at + align - 1) & ~(std::uintptr_t{align} - 1);
+        }
+        auto* piece = reinterpret_cast<std::byte*>(at);
+        next_ = piece + bytes;
+        ZAN_UNPOISON(piece, bytes);
+        return piece;
+    }
+    template <class T> T* AllocateArray(std::size_t n) {
+        return static_cast<T*>(Allocate(n * sizeof(T), alignof(T)));
+    }
+
+    // Takes every block of `other`, whose pieces stay valid; `other` is left empty.
+    void Adopt(TArena& other);
+    // Bytes of memory held in blocks.
+    std::size_t Reserved() const;
+
+private:
+    void NewBlock(std::size_t least);
+
+    std::vector<TMemoryBlock> blocks_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::size_t nextSize_ = 16 * 1024;
+};
+
+// Slots for objects of one type, in blocks that grow with the pool. A destroyed object's slot goes
+// on a free list and is the next one handed out. Objects never move: a pointer to one stays valid
+// until it is destroyed. Destroying the pool destroys the objects still in it and returns the blocks.
+template <class T> class TPool {
+public:
+    TPool() = default;
+    ~TPool() { DestroyAll(); }
+    TPool(const TPool&) = delete;
+    TPool& operator=(const TPool&) = delete;
+
+    template <class... Args> T* Make(Args&&... args) {
+        void* slot = TakeSlot();
+        T* object = nullptr;
+        try {
+            object = ::new (slot) T(std::forward<Args>(args)...);
+        } catch (...) {
+            GiveBackSlot(slot);
+            throw;
+        }
+        SetLive(object, true);
+        ++live_;
+        return object;
+    }
+
+    void Destroy(T* object) {
+        if (object == nullptr)
+            return;
+        SetLive(object, false);
+        object->~T();
+        GiveBackSlot(object);
+        --live_;
+    }
+
+    // Destroys every object still in the pool and returns the blocks.
+    void DestroyAll() {
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            ForEach([](T& object) { object.~T(); });
+        }
+        blocks_.clear();
+        byAddress_.clear();
+        free_ = nullptr;
+        live_ = 0;
+    }
+
+    // Calls f on every object in the pool, block by block in slot order.
+    template <class F> void ForEach(F&& f) {
+        for (Block& block : blocks_) {
+            for (std::size_t w = 0; w < block.live.size(); ++w) {
+                for (std::uint64_t bits = block.live[w]; bits != 0; bits &= bits - 1) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                    f(*reinterpret_cast<T*>(block.memory.data() + i * kSlot));
+                }
+            }
+        }
+    }
+
+    // Takes every object and free slot of `other`; the objects stay where they are.
+    void Adopt(TPool& other) {
+        if (&other == this)
+            return;
+        // Bump allocation goes on in the last block only: the unused tails of the other blocks go
+        // on the free list instead.
+        ChainTails();
+        other.ChainTails();
+        if (other.free_ != nullptr) {
+            FreeSlot* last = other.free_;
+            while (true) {
+                ZAN_UNPOISON(last, sizeof(FreeSlot));
+                FreeSlot* next = last->next;
+                if (next == nullptr)
+                    break;
+                ZAN_POISON(last, sizeof(FreeSlot));
+                last = next;
+            }
+            last->next = free_;
+            ZAN_POISON(last, sizeof(FreeSlot));
+            free_ = std::exchange(other.free_, nullptr);
+        }
+        for (Block& block : other.blocks_)
+            blocks_.push_back(std::move(block));
+        other.blocks_.clear();
+        other.byAddress_.clear();
+        Index();
+        live_ += std::exchange(other.live_, 0);
+    }
+
+    std::size_t Live() const { return live_; }
+    // Bytes of memory held in blocks.
+    std::size_t Reserved() const {
+        std::size_t n = 0;
+        for (const Block& block : blocks_)
+            n += block.memory.size();
+        return n;
+    }
+
+    static constexpr std::size_t kSlot = (sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T);
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static_assert(kSlot >= sizeof(FreeSlot) && alignof(T) >= alignof(FreeSlot));
+
+    struct Block {
+        TMemoryBlock memory;
+        std::size_t count = 0; // slots
+        std::size_t used = 0;  // slots handed out by bumping, from the front
+        std::vector<std::uint64_t> live;
+    };
+
+    void* TakeSlot() {
+        if (free_ != nullptr) {
+            FreeSlot* slot = free_;
+            ZAN_UNPOISON(slot, kSlot);
+            free_ = slot->next;
+            return slot;
+        }
+        if (blocks_.empty() || blocks_.back().used == blocks_.back().count)
+            NewBlock();
+        Block& block = blocks_.back();
+        std::byte* slot = block.memory.data() + block.used * kSlot;
+        ++block.used;
+        ZAN_UNPOISON(slot, kSlot);
+        return slot;
+    }
+
+    void GiveBackSlot(void* slot) {
+        auto* free = static_cast<FreeSlot*>(slot);
+        free->next = free_;
+        free_ = free;
+        ZAN_POISON(static_cast<std::byte*>(slot), kSlot);
+    }
+
+    void ChainTails() {
+        for (Block& block : blocks_) {
+            while (block.used < block.count) {
+                std::byte* slot = block.memory.data() + block.used * kSlot;
+                ++block.used;
+                ZAN_UNPOISON(slot, sizeof(FreeSlot));
+                GiveBackSlot(slot);
+            }
+        }
+    }
+
+    void NewBlock() {
+        // Blocks double from 64 slots up to about 8 MiB.
+        const std::size_t most = std::max<std::size_t>(64, (std::size_t{8} << 20) / kSlot);
+        const std::size_t count =
+            blocks_.empty() ? 64 : std::min(most, std::max<std::size_t>(64, blocks_.back().count * 2));
+        Block block;
+        block.memory = TMemoryBlock(count * kSlot);
+        block.count = count;
+        block.live.assign((count + 63) / 64, 0);
+        ZAN_POISON(block.memory.data(), block.memory.size());
+        blocks_.push_back(std::move(block));
+        Index();
+    }
+
+    // Block positions by address, for finding the block of an object.
+    void Index() {
+        byAddress_.resize(blocks_.size());
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            byAddress_[i] = i;
+        std::sort(byAddress_.begin(), byAddress_.end(), [&](std::size_t a, std::size_t b) {
+            return blocks_[a].memory.data() < blocks_[b].memory.data();
+        });
+    }
+
+    void SetLive(const T* object, bool live) {
+        const auto* at = reinterpret_cast<const std::byte*>(object);
+        auto it =
+            std::upper_bound(byAddress_.begin(), byAddress_.end(), at,
+                             [&](const std::byte* p, std::size_t b) { return p < blocks_[b].memory.data(); });
+        Block& block = blocks_[*(it - 1)];
+        const auto i = static_cast<std::size_t>(at - block.memory.data()) / kSlot;
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (live) {
+            block.live[i / 64] |= bit;
+        } else {
+            block.live[i / 64] &= ~bit;
+        }
+    }
+
+    std::vector<Block> blocks_;
+    std::vector<std::size_t> byAddress_;
+    FreeSlot* free_ = nullptr;
+    std::size_t live_ = 0;
+};
+
+} // namespace zan
