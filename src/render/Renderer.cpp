@@ -331,7 +331,14 @@ void TNetworkRenderer::PolygonPass(TPass& pass) {
     const std::int64_t dx = window_.XScroll;
     const std::int64_t dy = window_.YScroll;
     const std::int64_t g = PolygonBorderReach(window_);
-    for (THashEntry* cell : net_.Hash) {
+    if (o.IsPenPlot) {
+        cells_.assign(net_.Hash.begin(), net_.Hash.end());
+    } else {
+        net_.Hash.CellsNear(std::int64_t{pass.rect.left} - dx - g, std::int64_t{pass.rect.top} - dy - g,
+                            std::int64_t{pass.rect.right} - dx + g, std::int64_t{pass.rect.bottom} - dy + g,
+                            cells_);
+    }
+    for (THashEntry* cell : cells_) {
         if (!cell->HasPolygons)
             continue;
         const TRect& c = cell->compositerectangle;
@@ -368,7 +375,7 @@ void TNetworkRenderer::LinkPass(TPass& pass, bool labelPass) {
     const std::int64_t gt = std::max<std::int64_t>(reach, std::int64_t{w.linklabelytop} + grow);
     const std::int64_t gb = std::max<std::int64_t>(reach, std::int64_t{w.linklabelybot} + grow);
     const auto& types = net_.LinkDef;
-    for (THashEntry* cell : net_.Hash) {
+    for (THashEntry* cell : net_.Hash.TouchedCells()) {
         if (!labelPass)
             cell->HasLabels = false;
         if (!cell->LinkTouch || (labelPass && !cell->HasLabels))
@@ -439,7 +446,7 @@ void TNetworkRenderer::NodePass(TPass& pass, bool labelPass) {
     const std::int64_t reach = NodeSymbolReach(w);
     bool havePrevious = false;
     std::int32_t px = 0, py = 0;
-    for (THashEntry* cell : net_.Hash) {
+    for (THashEntry* cell : net_.Hash.TouchedCells()) {
         if (!cell->NodeTouch || (labelPass && !cell->HasLabels))
             continue;
         if (pass.Interrupted())

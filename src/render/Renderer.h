@@ -36,6 +36,7 @@ class TNetworkPoint;
 class TShapePoint;
 struct TLinkValues;
 struct TWindowSettings;
+class THashEntry;
 class TBitmapStore;
 class TElementFilter;
 
@@ -152,6 +153,7 @@ private:
     std::unique_ptr<TWidthEvaluator> widths_;
     TCanvas* canvas_ = nullptr;      // the canvas of the redraw in progress, if any
     std::vector<QPoint> linkPoints_; // scratch: the points of the link being drawn
+    std::vector<THashEntry*> cells_; // scratch: the cells the polygon pass looks at
     QBrush lastBrush_;               // a polygon whose fill bitmap is missing keeps the previous fill
 };
 

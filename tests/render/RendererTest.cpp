@@ -229,6 +229,38 @@ TEST_F(RendererTest, WidePolygonBorderIsDrawnInAPartialRepaintOutsideTheRectangl
     EXPECT_EQ(RenderClip(strip).pixel(105, 150), blue);
 }
 
+TEST_F(RendererTest, PartialRepaintsOnAFineGridDrawWhatTheWholePictureDrawsThere) {
+    // Cells of 20 units: a repaint looks only at the cells near its rectangle, and at the cells
+    // whose links or polygons reach far, like the long link and the polygon owned far from it.
+    window.XMin = window.YMin = -100;
+    SetScrollRange(window);
+    Link(Node(-5, 280), Node(385, 10));           // starts in a corner, crosses the window
+    Link(Node(30, 30), Node(90, 60), {{60, 10}}); // short, with a shape point
+    TNode* owner = Node(380, 280);
+    Polygon(owner, {Node(150, 150), Node(250, 150), Node(250, 250)});
+    window.Display.entitypolygonstyles[1] = 3;
+    window.Display.polygonstyles[3] = TPolygonStyle{RGB24(0, 0, 255), 3, 1, RGB24(255, 0, 0), 0};
+    for (int i = 0; i < 40; ++i)
+        Node(-100 + 13 * i, 7 * (i % 9) - 40); // some at negative cell numbers
+    for (int i = 0; i < 2000; ++i)
+        Node(3000 + 20 * (i / 40), 20 * (i % 40)); // many cells out of sight
+    net.Hash.RebuildWithCells(20, 20, window);
+    ComputeWorstSizes(net, window, bitmaps);
+
+    const QImage whole = Render();
+    for (const QRect clip : {QRect(140, 160, 30, 30), QRect(300, 60, 30, 30), QRect(200, 200, 40, 40),
+                             QRect(0, 0, 60, 60), QRect(0, 250, 80, 50)}) {
+        const QImage part = RenderClip(clip);
+        int differing = 0;
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x)
+                differing += part.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << clip.x() << "," << clip.y();
+        EXPECT_LT(net.Hash.TouchedCells().size(), 100u) << "a repaint looks at the cells near it";
+        EXPECT_LT(Count(part, clip, kBackground), clip.width() * clip.height()) << "something is drawn there";
+    }
+}
+
 TEST_F(RendererTest, OpaqueHatchesHideWhatIsBehindTheirGaps) {
     SquarePolygon(Node(20, 20));
     TNode* a = Node(150, 20);

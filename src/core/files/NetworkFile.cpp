@@ -1178,7 +1178,7 @@ private:
         const auto n = static_cast<std::uint32_t>(type.numstrings);
         if (n == 0)
             return;
-        strings.UseStorage(arena.AllocateArray<TText>(n), n);
+        strings.UseStorage(arena, n);
         strings.resize(n);
         for (std::uint32_t i = 0; i < std::min(textCount, n); ++i)
             strings[i].AssignIn(arena, batch.texts[texts + i]);
@@ -1492,7 +1492,7 @@ private:
         TakeValuesIn(arena, batch, p.values, p.valueCount, p.texts, p.textCount, et, link->LValue.get(),
                      link->ValueCount(), link->AttString);
         if (p.shapeCount > 0 && link->ShapePoints.capacity() == 0)
-            link->ShapePoints.UseStorage(arena.AllocateArray<TShapePoint*>(p.shapeCount), p.shapeCount);
+            link->ShapePoints.UseStorage(arena, p.shapeCount);
         for (std::uint32_t i = 0; i < p.shapeCount; ++i) {
             const ParsedShape& sp = batch.shapes[p.shapes + i];
             TShapePoint* point = net_.Hash.InsertShapePoint(

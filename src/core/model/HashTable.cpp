@@ -72,6 +72,22 @@ THashEntry::THashEntry(std::int32_t cx, std::int32_t cy, THashTable& AHash)
 THashEntry::~THashEntry() {
     if (HasPolygons)
         MyHash->NotePolygonCell(-1);
+    MyHash->ForgetCell(*this);
+}
+
+void THashEntry::NoteReach() {
+    if (reachesFar_)
+        return;
+    const std::int64_t sx = MyHash->MyXCellSize;
+    const std::int64_t sy = MyHash->MyYCellSize;
+    auto far = [&](const TRect& r) {
+        return !r.IsEmpty() && (r.left < x1 - sx || std::int64_t{r.right} > x2 + sx || r.top < y1 - sy ||
+                                std::int64_t{r.bottom} > y2 + sy);
+    };
+    if (far(compositerectangle) || far(linkcomprectangle)) {
+        reachesFar_ = true;
+        MyHash->farCells_.push_back(this);
+    }
 }
 
 std::int32_t THashEntry::FirstIndexAt(std::int32_t x, std::int32_t y) const {
@@ -101,6 +117,7 @@ void THashEntry::updatenoderectangle() {
         HasPolygons = true;
         compositerectangle.Include(n->PolygonRectangle);
     }
+    NoteReach();
     if (had != HasPolygons)
         MyHash->NotePolygonCell(HasPolygons ? 1 : -1);
     MyHash->updatepolygons();
@@ -117,6 +134,7 @@ void THashEntry::updatelinkrectangle() {
                 linkcomprectangle.Include(half->LinkData->LinkRect);
         }
     }
+    NoteReach();
 }
 
 void THashEntry::updatelonglat(const TNetworkPoint& n) {
@@ -185,6 +203,7 @@ THashTable::~THashTable() {
 void THashTable::ReleaseAll() {
     nameTables_.reset();
     cellCache_.fill(nullptr);
+    ForgetAllCells();
     for (THashEntry* cell : *this)
         DisposeItem(cell);
     Clear();
@@ -450,7 +469,7 @@ TLinkValues* THashTable::InsertLink(TNode& n1, TNode& n2, TLink*& l1, TLink*& l2
     // Most nodes end up with two to four links: room for four in the arena, the heap beyond.
     for (TNode* end : {&n1, &n2}) {
         if (end->LinkList.capacity() == 0)
-            end->LinkList.UseStorage(arena_.AllocateArray<TLink*>(4), 4);
+            end->LinkList.UseStorage(arena_, 4);
     }
     n2.LinkList.push_back(l2);
     n1.LinkList.push_back(l1);
@@ -892,15 +911,90 @@ void THashTable::ResetAttributeSizes(const TEntityClass& EntityDef) {
     }
 }
 
+void THashTable::UntouchAll() {
+    for (THashEntry* cell : touched_)
+        cell->NodeTouch = cell->LinkTouch = false;
+    touched_.clear();
+}
+
+void THashTable::ForgetCell(THashEntry& cell) {
+    if (cell.NodeTouch || cell.LinkTouch)
+        UntouchAll();
+    if (cell.reachesFar_)
+        std::erase(farCells_, &cell);
+}
+
+void THashTable::ForgetAllCells() {
+    UntouchAll();
+    for (THashEntry* cell : farCells_)
+        cell->reachesFar_ = false;
+    farCells_.clear();
+}
+
+void THashTable::CellsNear(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                           std::vector<THashEntry*>& out) const {
+    out.clear();
+    const std::int32_t ordered = OrderedCells();
+    const auto cellOf = [](std::int64_t v, std::int64_t size) {
+        return v >= 0 ? v / size : -((-v + size - 1) / size);
+    };
+    // A cell that does not reach far keeps its rectangles within a cell of its extent: two cells
+    // more on each side leave no doubt at the edges.
+    const std::int64_t cx0 = std::max<std::int64_t>(cellOf(left, MyXCellSize) - 2, -32768);
+    const std::int64_t cx1 = std::min<std::int64_t>(cellOf(right, MyXCellSize) + 2, 32767);
+    const std::int64_t cy0 = std::max<std::int64_t>(cellOf(top, MyYCellSize) - 2, -32768);
+    const std::int64_t cy1 = std::min<std::int64_t>(cellOf(bottom, MyYCellSize) + 2, 32767);
+    // Looking row by row costs a few binary searches a row: with many rows, or cells still waiting
+    // to be put in order, every cell is a candidate.
+    if (waitingCells_ > 0 || cx0 > cx1 || cy0 > cy1 || (cy1 - cy0 + 1) * 40 >= ordered) {
+        out.assign(begin(), end());
+        return;
+    }
+    const auto first = begin();
+    const auto last = begin() + ordered;
+    auto take = [&](std::int64_t a, std::int64_t b, std::int64_t cy) {
+        const std::int32_t lo = MyKeyRecord::Make(a, cy).whole;
+        const std::int32_t hi = MyKeyRecord::Make(b, cy).whole;
+        auto at = std::lower_bound(
+            first, last, lo, [](const THashEntry* c, std::int32_t key) { return c->MyKey.whole < key; });
+        for (; at != last && (*at)->MyKey.whole <= hi; ++at)
+            out.push_back(*at);
+    };
+    // Keys order a row by its cell numbers as 16-bit unsigned values: the ones from 0 up first.
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        if (cx1 >= 0)
+            take(std::max<std::int64_t>(cx0, 0), cx1, cy);
+        if (cx0 < 0)
+            take(cx0, std::min<std::int64_t>(cx1, -1), cy);
+    }
+    const std::size_t near = out.size();
+    for (THashEntry* cell : farCells_) {
+        const std::int64_t cx = cell->MyKey.xkey();
+        const std::int64_t cy = cell->MyKey.ykey();
+        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1)
+            out.push_back(cell);
+    }
+    if (out.size() > near) {
+        const auto byKey = [](const THashEntry* a, const THashEntry* b) {
+            return a->MyKey.whole < b->MyKey.whole;
+        };
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(near), out.end(), byKey);
+        std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(near), out.end(), byKey);
+    }
+}
+
 void THashTable::Touch(const TRect& arect, bool IsPenPlot, const TWindowSettings& w) {
     if (w.Plotting)
         return;
-    if (arect.IsEmpty() && !IsPenPlot) {
-        // Nothing to repaint.
-        for (THashEntry* cell : *this)
-            cell->NodeTouch = cell->LinkTouch = false;
+    UntouchAll();
+    if (IsPenPlot) {
+        touched_.assign(begin(), end());
+        for (THashEntry* cell : touched_)
+            cell->NodeTouch = cell->LinkTouch = true;
         return;
     }
+    if (arect.IsEmpty())
+        return; // nothing to repaint
     using I = std::int64_t;
     const I mL = std::max<I>(I{w.nodelabelxleft} + 20, w.NodeWorstSize);
     const I mR = std::max<I>(I{w.nodelabelxright} + 20, w.NodeWorstSize);
@@ -919,17 +1013,21 @@ void THashTable::Touch(const TRect& arect, bool IsPenPlot, const TWindowSettings
         return bl <= I{arect.right} + left && br >= I{arect.left} - right && bt <= I{arect.bottom} + top &&
                bb >= I{arect.top} - bottom;
     };
-    for (THashEntry* cell : *this) {
-        if (IsPenPlot) {
-            cell->NodeTouch = cell->LinkTouch = true;
-            continue;
-        }
+    // No cell whose rectangles stay further from the repainted rectangle (in plane coordinates) than
+    // the widest margin is touched.
+    const I reach = std::max({I{0}, I{w.NodeWorstSize} + g + std::max({mL, mR, mT, mB}),
+                              I{w.LinkWorstSize} + g + std::max({lL, lR, lT, lB})});
+    CellsNear(I{arect.left} - w.XScroll - reach, I{arect.top} - w.YScroll - reach,
+              I{arect.right} - w.XScroll + reach, I{arect.bottom} - w.YScroll + reach, nearCells_);
+    for (THashEntry* cell : nearCells_) {
         TRect nodeBox{cell->x1, cell->y1, cell->x2, cell->y2};
         nodeBox.Include(cell->compositerectangle);
         TRect linkBox{cell->x1, cell->y1, cell->x2, cell->y2};
         linkBox.Include(cell->linkcomprectangle);
         cell->NodeTouch = touches(nodeBox, I{w.NodeWorstSize} + g, mL, mR, mT, mB);
         cell->LinkTouch = touches(linkBox, I{w.LinkWorstSize} + g, lL, lR, lT, lB);
+        if (cell->NodeTouch || cell->LinkTouch)
+            touched_.push_back(cell);
     }
 }
 
@@ -1119,6 +1217,7 @@ std::vector<TNetworkPoint*> THashTable::TakePoints() {
     points.reserve(static_cast<std::size_t>(PointCount()));
     nameTables_.reset();
     cellCache_.fill(nullptr);
+    ForgetAllCells();
     for (THashEntry* cell : *this) {
         for (TNetworkPoint* p : cell->NodeList)
             points.push_back(p);

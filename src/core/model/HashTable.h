@@ -51,8 +51,9 @@ public:
     std::int32_t latmin = 900000001, latmax = -900000001;
     std::int32_t longmin = 1800000001, longmax = -1800000001;
     THashTable* MyHash;
-    bool NodeTouch = true;
-    bool LinkTouch = true;
+    // Whether the last repaint (THashTable::Touch) draws the cell's nodes and its links.
+    bool NodeTouch = false;
+    bool LinkTouch = false;
     bool HasLabels = false;
     bool HasPolygons = false;
     MyKeyRecord MyKey;
@@ -71,9 +72,14 @@ public:
     void updatelinkrectangle();
     void updatelonglat(const TNetworkPoint& n);
     void ResetLongLat();
+    // To be called when compositerectangle or linkcomprectangle grew: the table keeps a list of the
+    // cells whose rectangles reach further than a cell beyond their extent, for Touch.
+    void NoteReach();
 
 private:
     friend class THashTable;
+    // Whether the table keeps the cell among those reaching far (it stays there once there).
+    bool reachesFar_ = false;
     // While the table loads (THashTable::BeginLoad), the last waiting_ points of NodeList wait there
     // out of key order, all to go in front of the points with their key (waitInFront_) or all behind
     // them. Lookups by position see only the points before them.
@@ -114,6 +120,8 @@ private:
 std::int32_t totalascii(std::string_view aname);
 
 class THashTable : public TMySortedList<THashEntry*, CellKeyTraits> {
+    friend class THashEntry;
+
 public:
     explicit THashTable(TNetwork& owner, std::int32_t XCell = kDefaultCellSize,
                         std::int32_t YCell = kDefaultCellSize);
@@ -197,8 +205,16 @@ public:
     // ResetDistances, fixrectangles, fixlonglat and FixStrings, in the order a merged network needs.
     void FixAll(TWindowSettings& window);
     void ResetAttributeSizes(const TEntityClass& EntityDef);
-    // Marks the cells a repaint of arect (logical coordinates) must draw.
+    // Marks the cells a repaint of arect (logical coordinates) must draw: their NodeTouch and
+    // LinkTouch, and TouchedCells. Only the cells near the rectangle, and those whose elements reach
+    // far, are looked at.
     void Touch(const TRect& arect, bool IsPenPlot, const TWindowSettings& window);
+    // The cells with NodeTouch or LinkTouch set by the last Touch, in table order.
+    const std::vector<THashEntry*>& TouchedCells() const { return touched_; }
+    // In table order, every cell whose nodes, links or polygons may reach into the plane rectangle
+    // [left, right] x [top, bottom]: the cells within two cells of it and those reaching further.
+    void CellsNear(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                   std::vector<THashEntry*>& out) const;
     std::int32_t MaxNodeListSize() const;
 
     // ---- counts by entity type (entry 0 always 0) ----
@@ -289,6 +305,10 @@ private:
     bool ProbeAt(std::int64_t a, std::int64_t b, bool shapeok, const TWindowSettings& window,
                  THashEntry*& cellCache, TNode*& node, TShapePoint*& sp) const;
     void ReleaseAll();
+    void UntouchAll();
+    // A cell going away leaves the lists that name it; all cells going away leave them empty.
+    void ForgetCell(THashEntry& cell);
+    void ForgetAllCells();
     void NoteListSize(std::int32_t size) { maxListBound_ = std::max(maxListBound_, size); }
 
     TNetwork* network_;
@@ -297,6 +317,9 @@ private:
     TPool<TShapePoint> shapePoints_;
     TPool<TLinkValues> links_;
     TArena arena_;
+    std::vector<THashEntry*> touched_;   // see TouchedCells
+    std::vector<THashEntry*> farCells_;  // cells whose rectangles reach beyond a cell past their extent
+    std::vector<THashEntry*> nearCells_; // Touch's scratch list
     static constexpr std::size_t kCellCacheSize = 1024;
     mutable std::array<THashEntry*, kCellCacheSize> cellCache_{}; // cleared whenever cells are destroyed
     std::int32_t polygonCells_ = 0;

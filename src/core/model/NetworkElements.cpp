@@ -258,8 +258,10 @@ void TLinkValues::ExtendRectangle(THashTable& table, const TNetworkPoint& point)
     // Growing one link's rectangle can only grow the union kept by A's cell; take the grown
     // rectangle into it instead of recomputing the whole cell.
     if (AEnd != nullptr && AEnd->IsDrawnN) {
-        if (THashEntry* cell = table.Address(AEnd->x_cent, AEnd->y_cent))
+        if (THashEntry* cell = table.Address(AEnd->x_cent, AEnd->y_cent)) {
             cell->linkcomprectangle.Include(LinkRect);
+            cell->NoteReach();
+        }
     }
 }
 

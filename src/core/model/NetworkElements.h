@@ -220,7 +220,6 @@ public:
     std::int16_t XOffset = 0;
     std::int16_t YOffset = 0;
     std::int32_t snumb = 0; // serial number
-    std::int32_t NInteger = 0;
     std::int32_t PolyId = 0;
     TRect PolygonRectangle;
     TValueArray NValue;
@@ -229,8 +228,6 @@ public:
     TText alabel;
     TText notes;
     TText CENID;
-    double NReal = 0;
-    TLink* NLink = nullptr;
     TStringList AttString;
 
     std::int32_t ValueCount() const { return ValueSize / 8; }

@@ -130,7 +130,7 @@ TEST(Storage, TextsValuesAndListsInAnArenaBehaveAsTheirHeapTwins) {
     EXPECT_EQ(values[4], 0.0);
 
     TCompactVector<TText> strings;
-    strings.UseStorage(arena.AllocateArray<TText>(2), 2);
+    strings.UseStorage(arena, 2);
     strings.resize(2);
     strings[0].AssignIn(arena, "x");
     strings[1] = "heap";
