@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "open failed: code %d\n", report.code);
             return 1;
         }
-        const double held = static_cast<double>(HeapInUse() - heapBefore) / 1024.0;
+        // What the network holds: the heap it took and the blocks its table mapped from the system,
+        // which is also how much the process grew.
+        const double held = static_cast<double>(HeapInUse() - heapBefore + net->Hash.MappedBytes()) / 1024.0;
+        const double resident = static_cast<double>(StatusKb("VmRSS:") - rssBefore) / 1024.0;
         const double peak = static_cast<double>(StatusKb("VmHWM:") - rssBefore);
         const int nodes = net->NumberOfNodes;
         const THashTable& table = net->Hash;
@@ -136,9 +139,10 @@ int main(int argc, char** argv) {
         const auto r = Clock::now();
         net.reset();
         const double release = Seconds(r);
-        std::printf("opened %d nodes in %.2f s; network holds %.1f MiB, peak while opening %.1f MiB (%.2f "
-                    "times); released in %.2f s\n",
-                    nodes, seconds, held / 1024.0, peak / 1024.0, peak / held, release);
+        std::printf(
+            "opened %d nodes in %.2f s; network holds %.1f MiB (the process grew %.1f MiB), peak while "
+            "opening %.1f MiB (%.2f times); released in %.2f s\n",
+            nodes, seconds, held / 1024.0, resident, peak / 1024.0, peak / held, release);
         return 0;
     }
     return Usage();

@@ -1,6 +1,6 @@
 // zan_gennet: builds a synthetic network in memory and reports what it cost: the time to insert it
-// into the hash table, the heap bytes per node, per link and per shape point, and the time to
-// release it.
+// into the hash table, the memory per node, per link and per shape point (heap and the table's
+// mapped blocks), and the time to release it.
 //
 //   zan_gennet [--nodes N] [--links N] [--shape K] [--polygons N] [--attributes N] [--names]
 //              [--named F] [--displayed F] [--seed S]
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         const auto t = Clock::now();
         bench::BuildNetwork(part, *net, window);
         const double seconds = Seconds(t);
-        const std::size_t bytes = HeapInUse() - before;
+        // The heap it took and the blocks its table mapped from the system.
+        const std::size_t bytes = HeapInUse() - before + net->Hash.MappedBytes();
         const auto r = Clock::now();
         net.reset();
         return std::tuple{bytes, seconds, Seconds(r)};
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     std::printf(
         "inserted: %zu nodes, %zu links, %zu shape points, %zu polygons in %.2f s; released in %.2f s\n",
         g.nodes.size(), g.links.size(), shapePoints, g.polygons.size(), allSeconds, allRelease);
-    std::printf("heap: %.1f MiB in all; %.1f bytes per node, %.1f per link, %.1f per shape point\n",
+    std::printf("memory: %.1f MiB in all; %.1f bytes per node, %.1f per link, %.1f per shape point\n",
                 static_cast<double>(allBytes) / (1024.0 * 1024.0), perNode, perLink, perShape);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "calc/NumberText.h"
@@ -33,6 +34,26 @@ TFileReader::TFileReader(std::string data) : data_(std::move(data)) {
         if (i + 1 < data_.size() && data_[i + 1] != '\n')
             data_[i] = ' ';
     }
+}
+
+void TFileReader::ReleaseBefore(std::size_t offset) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    // Only texts far larger than the heap's own blocks, which the heap maps from the system on their
+    // own, and in steps of many pages, to keep the calls few.
+    constexpr std::size_t kLeast = std::size_t{64} << 20;
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (data_.size() < kLeast || offset > data_.size() || offset < released_ + kStep)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(data_.data());
+    const std::uintptr_t from = (base + released_ + page - 1) / page * page;
+    const std::uintptr_t to = (base + offset) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    released_ = offset;
+#else
+    (void)offset;
+#endif
 }
 
 std::size_t TFileReader::LineEnd() const {

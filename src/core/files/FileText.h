@@ -50,12 +50,18 @@ public:
 
     std::size_t Position() const { return pos_; }
 
+    // Says that the text before `offset` will not be read again and no view into it is in use: a
+    // large text gives that part of its memory back to the system, and it reads as blanks of zeros
+    // afterwards. May be called from another thread than the one reading, one thread at a time.
+    void ReleaseBefore(std::size_t offset);
+
 private:
     std::size_t LineEnd() const; // index of the CR or LF ending the current line, or the data's end
     void SkipBlanksAndLineEnds();
 
     std::string data_;
     std::size_t pos_ = 0;
+    std::size_t released_ = 0; // the text before this offset went back to the system
 };
 
 // Builds a file's text in memory; the caller writes it out with SaveFileSafely.

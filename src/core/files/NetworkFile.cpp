@@ -1116,6 +1116,7 @@ private:
         std::vector<double> values;
         std::vector<std::string_view> texts;
         std::vector<ParsedShape> shapes;
+        std::size_t textEnd = 0; // where the parser stood when it handed the batch over
         bool last = false;
     };
     static constexpr std::size_t kBatchRecords = 4096;
@@ -1189,6 +1190,7 @@ private:
         std::unique_ptr<Batch> batch;
         auto hand = [&](bool last) {
             batch->last = last;
+            batch->textEnd = r_.Position();
             if (!Enqueue(std::move(batch)))
                 throw ReadStop{kFileOK}; // the reading side stopped
             batch = std::make_unique<Batch>();
@@ -1362,6 +1364,8 @@ private:
                 InsertParsedLink(*batch, p);
             if (batch->last)
                 return;
+            // Nothing refers to the text this batch and the ones before it came from any longer.
+            r_.ReleaseBefore(batch->textEnd);
         }
     }
 

@@ -11,23 +11,27 @@
 namespace zan {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 }
 
 TMemoryBlock::TMemoryBlock(std::size_t bytes) {
     if (bytes == 0)
         return;
-    void* memory = nullptr;
-    if (bytes >= kHugePage) {
-        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        memory = std::aligned_alloc(kHugePage, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (memory != nullptr)
-            madvise(memory, bytes, MADV_HUGEPAGE); // advice only: without huge pages it still works
-#endif
-    } else {
-        memory = std::malloc(bytes);
+#if defined(__linux__)
+    if (bytes >= kLargeBlock) {
+        // Mapped on its own, so that releasing it gives it back to the system at once. (Asking for
+        // huge pages was tried: waiting for the system to gather them made opening slower.)
+        bytes = (bytes + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        data_ = static_cast<std::byte*>(mapped);
+        size_ = bytes;
+        mapped_ = true;
+        return;
     }
+#endif
+    void* memory = std::malloc(bytes);
     if (memory == nullptr)
         throw std::bad_alloc();
     data_ = static_cast<std::byte*>(memory);
@@ -35,10 +39,16 @@ TMemoryBlock::TMemoryBlock(std::size_t bytes) {
 }
 
 TMemoryBlock::~TMemoryBlock() {
-    if (data_ != nullptr) {
-        ZAN_UNPOISON(data_, size_);
-        std::free(data_);
+    if (data_ == nullptr)
+        return;
+    ZAN_UNPOISON(data_, size_);
+#if defined(__linux__)
+    if (mapped_) {
+        munmap(data_, size_);
+        return;
     }
+#endif
+    std::free(data_);
 }
 
 void TArena::NewBlock(std::size_t least) {
@@ -71,6 +81,13 @@ void TText::AssignIn(TArena& arena, std::string_view s) {
     Fill(block, s);
     Release();
     bits_ = reinterpret_cast<std::uintptr_t>(block) | kInArena;
+}
+
+std::size_t TArena::Mapped() const {
+    std::size_t n = 0;
+    for (const TMemoryBlock& block : blocks_)
+        n += block.mapped() ? block.size() : 0;
+    return n;
 }
 
 std::size_t TArena::Reserved() const {

@@ -24,19 +24,20 @@
 
 namespace zan {
 
-// A block of raw memory from the system. Blocks of 2 MiB and more are aligned to 2 MiB and, where
-// the system offers it, backed by huge pages: one page fault then brings in 2 MiB instead of 4 KiB.
+// A block of raw memory: from the heap, or mapped from the system on its own from 2 MiB.
 class TMemoryBlock {
 public:
     TMemoryBlock() = default;
     explicit TMemoryBlock(std::size_t bytes);
     ~TMemoryBlock();
     TMemoryBlock(TMemoryBlock&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          mapped_(std::exchange(other.mapped_, false)) {}
     TMemoryBlock& operator=(TMemoryBlock&& other) noexcept {
         TMemoryBlock moved(std::move(other));
         std::swap(data_, moved.data_);
         std::swap(size_, moved.size_);
+        std::swap(mapped_, moved.mapped_);
         return *this;
     }
     TMemoryBlock(const TMemoryBlock&) = delete;
@@ -44,10 +45,12 @@ public:
 
     std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }
+    bool mapped() const { return mapped_; }
 
 private:
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false; // mapped from the system rather than taken from the heap
 };
 
 // Hands out pieces of large blocks and takes them back only all at once, when it is destroyed.
@@ -79,8 +82,9 @@ public:
 
     // Takes every block of `other`, whose pieces stay valid; `other` is left empty.
     void Adopt(TArena& other);
-    // Bytes of memory held in blocks.
+    // Bytes of memory held in blocks, and of those the bytes mapped from the system.
     std::size_t Reserved() const;
+    std::size_t Mapped() const;
 
 private:
     void NewBlock(std::size_t least);
@@ -178,11 +182,17 @@ public:
     }
 
     std::size_t Live() const { return live_; }
-    // Bytes of memory held in blocks.
+    // Bytes of memory held in blocks, and of those the bytes mapped from the system.
     std::size_t Reserved() const {
         std::size_t n = 0;
         for (const Block& block : blocks_)
             n += block.memory.size();
+        return n;
+    }
+    std::size_t Mapped() const {
+        std::size_t n = 0;
+        for (const Block& block : blocks_)
+            n += block.memory.mapped() ? block.memory.size() : 0;
         return n;
     }
 

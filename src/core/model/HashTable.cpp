@@ -232,6 +232,10 @@ void THashTable::AdoptStorage(THashTable& other) {
     arena_.Adopt(other.arena_);
 }
 
+std::size_t THashTable::MappedBytes() const {
+    return nodes_.Mapped() + shapePoints_.Mapped() + links_.Mapped() + arena_.Mapped();
+}
+
 std::size_t THashTable::StorageBytes() const {
     return nodes_.Reserved() + shapePoints_.Reserved() + links_.Reserved() + arena_.Reserved();
 }

@@ -180,6 +180,8 @@ public:
     std::size_t LiveShapePoints() const { return shapePoints_.Live(); }
     std::size_t LiveLinks() const { return links_.Live(); }
     std::size_t StorageBytes() const;
+    // Of those, the bytes mapped from the system rather than taken from the heap.
+    std::size_t MappedBytes() const;
 
     // ---- searches ----
     bool SearchMe(TNode*& position, TShapePoint*& sp, std::int32_t x, std::int32_t y, bool once, bool shapeok,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <limits>
 
 #include <unistd.h>
@@ -93,6 +95,38 @@ TEST(FileText, ReaderRefusesWhatDoesNotFit) {
     EXPECT_FALSE(TFileReader("0x1p3").ReadReal(d));
     std::string line;
     EXPECT_FALSE(TFileReader(std::string(TFileReader::kMaxLineLength + 1, 'x')).ReadLine(line));
+}
+
+// Resident memory of the process in bytes.
+std::size_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(FileText, ALargeTextReadOnceGivesBackWhatWasReadAndKeepsTheRest) {
+    // 80 MiB of numbered lines, read as a large network file is: releasing what is behind the
+    // reader as it goes, the page it stands in included.
+    constexpr std::int32_t kLines = 10'000'000;
+    std::string text;
+    text.reserve(std::size_t{kLines} * 9);
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        const std::string number = std::to_string(10'000'000 + i);
+        text.append(number.data(), number.size()).push_back('\n');
+    }
+    TFileReader reader(std::move(text));
+    const std::size_t before = Resident();
+    std::int32_t wrong = 0;
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        std::int32_t v = 0;
+        wrong += reader.ReadInt(v) && v == 10'000'000 + i ? 0 : 1;
+        if (i % 1000 == 0)
+            reader.ReleaseBefore(reader.Position());
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(Resident() + (std::size_t{60} << 20), before) << "most of the text went back";
 }
 
 TEST(FileText, WriterKeepsFieldsOnOneLine) {
