@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,19 +22,29 @@ namespace zan {
 // ---------------------------------------------------------------------------------------------
 // Reader
 
-TFileReader::TFileReader(std::string data) : data_(std::move(data)) {
+namespace {
+
+// Turns every CR of data[from, to) that is followed by something else than an LF into a blank; the
+// byte after `to` is looked at too, when there is one (a CR at the very end stays).
+void BlankLoneCrs(std::string& data, std::size_t from, std::size_t to) {
     // Files normally hold CRs only before LFs: look for any other first, in one branch-free pass.
-    const auto* d = reinterpret_cast<const unsigned char*>(data_.data());
-    const std::size_t n = data_.size();
+    const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t end = std::min(to, data.size() == 0 ? 0 : data.size() - 1);
     std::size_t lone = 0; // a counting loop the compiler turns into vector code
-    for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t i = from; i < end; ++i)
         lone += static_cast<unsigned>(d[i] == '\r') & static_cast<unsigned>(d[i + 1] != '\n');
     if (lone == 0)
         return;
-    for (std::size_t i = data_.find('\r'); i != std::string::npos; i = data_.find('\r', i + 1)) {
-        if (i + 1 < data_.size() && data_[i + 1] != '\n')
-            data_[i] = ' ';
+    for (std::size_t i = from; i < end; ++i) {
+        if (data[i] == '\r' && data[i + 1] != '\n')
+            data[i] = ' ';
     }
+}
+
+} // namespace
+
+TFileReader::TFileReader(std::string data) : data_(std::move(data)) {
+    BlankLoneCrs(data_, 0, data_.size());
 }
 
 void TFileReader::ReleaseBefore(std::size_t offset) {
@@ -284,6 +295,39 @@ void TFileWriter::FreeText(std::string_view s) {
 
 // ---------------------------------------------------------------------------------------------
 // Files
+
+bool LoadFileText(const std::string& path, TFileText& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::string contents;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec)
+        contents.reserve(static_cast<std::size_t>(size));
+    // A piece at a time, blanking the lone CRs of each piece while it is in the cache; the last
+    // byte read waits for the next piece to tell whether an LF follows it.
+    std::vector<char> piece(std::size_t{1} << 18);
+    std::size_t blanked = 0;
+    bool ok = true;
+    while (true) {
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), f);
+        contents.append(piece.data(), n);
+        if (!contents.empty()) {
+            BlankLoneCrs(contents, blanked, contents.size() - 1);
+            blanked = contents.size() - 1;
+        }
+        if (n < piece.size()) {
+            ok = std::ferror(f) == 0;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok)
+        return false;
+    text.bytes = std::move(contents);
+    return true;
+}
 
 bool LoadFile(const std::string& path, std::string& data) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -15,12 +15,20 @@ namespace zan {
 // past it. Returns false when no text is left.
 bool NextTextLine(std::string_view text, std::size_t& pos, std::string_view& line);
 
+// The bytes of a file with every CR that does not end a line turned into a blank, as a reader
+// sees them (LoadFileText).
+struct TFileText {
+    std::string bytes;
+};
+
 class TFileReader {
 public:
     static constexpr std::size_t kMaxLineLength = 1 << 20; // longer lines are refused as malformed
 
     // A CR that does not end a line reads as a blank, as writers store it.
     explicit TFileReader(std::string data);
+    // A text whose lone CRs are blanks already.
+    explicit TFileReader(TFileText text) : data_(std::move(text.bytes)) {}
 
     bool AtEnd() const { return pos_ >= data_.size(); }
     // The rest of the current line (without its CR LF or LF), moving to the next line. False at the
@@ -136,6 +144,9 @@ std::string FormatReal23(double v);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool LoadFile(const std::string& path, std::string& data);
+// The same, with every CR that does not end a line turned into a blank on the way, as TFileReader
+// would turn it, while the bytes are fresh in the cache.
+bool LoadFileText(const std::string& path, TFileText& text);
 
 // Writes data to a temporary file in the target's folder and renames it over the target only when the
 // write, flush and close succeeded; otherwise removes the temporary file and leaves the target as it was.

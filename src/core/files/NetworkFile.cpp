@@ -713,8 +713,8 @@ private:
 
 class NetworkReader {
 public:
-    NetworkReader(std::string data, TNetwork& net, TWindowSettings& window, bool append)
-        : r_(std::move(data)), net_(net), window_(window), append_(append) {}
+    NetworkReader(TFileReader reader, TNetwork& net, TWindowSettings& window, bool append)
+        : r_(std::move(reader)), net_(net), window_(window), append_(append) {}
 
     // Reads the header; returns the version or stops.
     int Header() {
@@ -1964,9 +1964,11 @@ const char* ExtensionOfVersion(int version) {
     }
 }
 
-TReadReport ReadNetworkText(std::string data, TNetwork& net, TWindowSettings& window) {
+namespace {
+
+TReadReport ReadNetwork(TFileReader text, TNetwork& net, TWindowSettings& window) {
     TReadReport report;
-    NetworkReader reader(std::move(data), net, window, false);
+    NetworkReader reader(std::move(text), net, window, false);
     net.Hash.GridEnlarged = net.Hash.GridShrunk = false;
     try {
         report.version = reader.Header();
@@ -1994,18 +1996,8 @@ TReadReport ReadNetworkText(std::string data, TNetwork& net, TWindowSettings& wi
     return report;
 }
 
-TReadReport OpenNetworkFile(const std::string& path, TNetwork& net, TWindowSettings& window) {
-    std::string data;
-    if (!LoadFile(path, data)) {
-        TReadReport report;
-        report.code = kFileFormatError;
-        return report;
-    }
-    return ReadNetworkText(std::move(data), net, window);
-}
-
-TReadReport AppendNetworkText(std::string data, TNetwork& net, TWindowSettings& window,
-                              bool useAppendedSystemValues) {
+TReadReport AppendNetwork(TFileReader text, TNetwork& net, TWindowSettings& window,
+                          bool useAppendedSystemValues) {
     TReadReport report;
     // The file is read into a scratch network with this network's schemas and merged only on success.
     TNetwork scratch;
@@ -2014,7 +2006,7 @@ TReadReport AppendNetworkText(std::string data, TNetwork& net, TWindowSettings& 
     scratch.SystemDef = net.SystemDef.Duplicate();
     scratch.NumberOfNodes = net.NumberOfNodes;
     TWindowSettings scratchWindow = window;
-    NetworkReader reader(std::move(data), scratch, scratchWindow, true);
+    NetworkReader reader(std::move(text), scratch, scratchWindow, true);
     try {
         report.version = reader.Header();
         reader.ApplicationPartForAppend();
@@ -2047,15 +2039,36 @@ TReadReport AppendNetworkText(std::string data, TNetwork& net, TWindowSettings& 
     return report;
 }
 
-TReadReport AppendNetworkFile(const std::string& path, TNetwork& net, TWindowSettings& window,
-                              bool useAppendedSystemValues) {
-    std::string data;
-    if (!LoadFile(path, data)) {
+} // namespace
+
+TReadReport ReadNetworkText(std::string data, TNetwork& net, TWindowSettings& window) {
+    return ReadNetwork(TFileReader(std::move(data)), net, window);
+}
+
+TReadReport OpenNetworkFile(const std::string& path, TNetwork& net, TWindowSettings& window) {
+    TFileText text;
+    if (!LoadFileText(path, text)) {
         TReadReport report;
         report.code = kFileFormatError;
         return report;
     }
-    return AppendNetworkText(std::move(data), net, window, useAppendedSystemValues);
+    return ReadNetwork(TFileReader(std::move(text)), net, window);
+}
+
+TReadReport AppendNetworkText(std::string data, TNetwork& net, TWindowSettings& window,
+                              bool useAppendedSystemValues) {
+    return AppendNetwork(TFileReader(std::move(data)), net, window, useAppendedSystemValues);
+}
+
+TReadReport AppendNetworkFile(const std::string& path, TNetwork& net, TWindowSettings& window,
+                              bool useAppendedSystemValues) {
+    TFileText text;
+    if (!LoadFileText(path, text)) {
+        TReadReport report;
+        report.code = kFileFormatError;
+        return report;
+    }
+    return AppendNetwork(TFileReader(std::move(text)), net, window, useAppendedSystemValues);
 }
 
 std::string WriteNetworkText(TNetwork& net, const TWindowSettings& window, int version, int& realErrors) {

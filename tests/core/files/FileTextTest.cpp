@@ -129,6 +129,38 @@ TEST(FileText, ALargeTextReadOnceGivesBackWhatWasReadAndKeepsTheRest) {
     EXPECT_LT(Resident() + (std::size_t{60} << 20), before) << "most of the text went back";
 }
 
+TEST(FileText, LoadingAFileBlanksItsLoneCrsAsAReaderDoes) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("zan_crs_" + std::to_string(::getpid()) + ".txt");
+    // Lone CRs and CR LFs everywhere, and around the places where a file is read piece by piece.
+    std::string bytes(800'000, 'a');
+    for (std::size_t i = 0; i < bytes.size(); i += 97)
+        bytes[i] = '\r';
+    for (std::size_t i = 5; i < bytes.size(); i += 89)
+        bytes[i] = '\n';
+    for (const std::size_t piece : {std::size_t{1} << 18, std::size_t{2} << 18}) {
+        bytes[piece - 1] = '\r'; // the next piece starts with an LF: kept
+        bytes[piece] = '\n';
+        bytes[piece + 99] = '\r'; // a lone one just before the next piece starts
+    }
+    bytes[(std::size_t{3} << 18) - 1] = '\r';
+    bytes.back() = '\r'; // at the very end: kept
+    ASSERT_TRUE(SaveFileSafely(path.string(), bytes));
+
+    std::string expected = bytes;
+    for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
+        if (expected[i] == '\r' && expected[i + 1] != '\n')
+            expected[i] = ' ';
+    }
+    TFileText text;
+    ASSERT_TRUE(LoadFileText(path.string(), text));
+    EXPECT_TRUE(text.bytes == expected);
+    EXPECT_EQ(text.bytes[(std::size_t{1} << 18) - 1], '\r');
+    EXPECT_EQ(text.bytes[(std::size_t{3} << 18) - 1], ' ');
+    fs::remove(path);
+    EXPECT_FALSE(LoadFileText(path.string(), text));
+}
+
 TEST(FileText, WriterKeepsFieldsOnOneLine) {
     TFileWriter w;
     w.Text("Main\r\nStreet", 8);
