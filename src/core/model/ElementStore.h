@@ -13,7 +13,16 @@
 #include <utility>
 #include <vector>
 
+// Under AddressSanitizer, free slots and unused memory are poisoned, so that a use of a destroyed
+// element is reported as one.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAN_ASAN 1
+#endif
+#endif
+#if defined(ZAN_ASAN)
 #include <sanitizer/asan_interface.h>
 #define ZAN_POISON(addr, size) ASAN_POISON_MEMORY_REGION(addr, size)
 #define ZAN_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION(addr, size)
@@ -153,11 +162,10 @@ public:
 
     // Takes every object and free slot of `other`; the objects stay where they are.
     void Adopt(TPool& other) {
-        if (&other == this)
+        if (&other == this || other.blocks_.empty())
             return;
-        // Bump allocation goes on in the last block only: the unused tails of the other blocks go
-        // on the free list instead.
-        ChainTails();
+        // Slots are handed out from the front of the last block only, which stays this pool's: the
+        // unused end of the other pool's last block goes on the free list instead.
         other.ChainTails();
         if (other.free_ != nullptr) {
             FreeSlot* last = other.free_;
@@ -173,8 +181,8 @@ public:
             ZAN_POISON(last, sizeof(FreeSlot));
             free_ = std::exchange(other.free_, nullptr);
         }
-        for (Block& block : other.blocks_)
-            blocks_.push_back(std::move(block));
+        blocks_.insert(blocks_.begin(), std::make_move_iterator(other.blocks_.begin()),
+                       std::make_move_iterator(other.blocks_.end()));
         other.blocks_.clear();
         other.byAddress_.clear();
         Index();

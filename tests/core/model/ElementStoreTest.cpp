@@ -82,6 +82,17 @@ TEST(Pool, AdoptingAnotherPoolTakesItsObjectsAndFreeSlots) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+#if defined(ZAN_ASAN)
+TEST(PoolDeathTest, ADestroyedElementIsReportedWhenUsedUnderTheSanitizer) {
+    TPool<TShapePoint> pool;
+    TShapePoint* kept = pool.Make(1, 2, 0, 0);
+    TShapePoint* gone = pool.Make(3, 4, 0, 0);
+    pool.Destroy(gone);
+    EXPECT_EQ(kept->x_cent, 1);
+    EXPECT_DEATH({ [[maybe_unused]] volatile std::int32_t y = gone->y_cent; }, "use-after-poison");
+}
+#endif
+
 TEST(Arena, PiecesAreAlignedLargeOnesFitAndAdoptedPiecesStayValid) {
     TArena arena;
     char* c = arena.AllocateArray<char>(3);
