@@ -132,10 +132,12 @@ int main(int argc, char** argv) {
         const int nodes = net->NumberOfNodes;
         const THashTable& table = net->Hash;
         const double mib = 1024.0 * 1024.0;
-        std::printf("pools and arena %.1f MiB (arena %.1f) for %zu nodes, %zu shape points, %zu links\n",
+        std::printf("pools and arena %.1f MiB (arena %.1f), heap %.1f MiB, for %zu nodes, %zu shape points, "
+                    "%zu links\n",
                     static_cast<double>(table.StorageBytes()) / mib,
-                    static_cast<double>(table.Arena().Reserved()) / mib, table.LiveNodes(),
-                    table.LiveShapePoints(), table.LiveLinks());
+                    static_cast<double>(table.Arena().Reserved()) / mib,
+                    (static_cast<double>(HeapInUse()) - static_cast<double>(heapBefore)) / mib,
+                    table.LiveNodes(), table.LiveShapePoints(), table.LiveLinks());
         const auto r = Clock::now();
         net.reset();
         const double release = Seconds(r);

@@ -1097,24 +1097,28 @@ private:
     // and putting elements into the table. They run on two threads: a parser turns the node and link
     // records into batches of plain values, and the calling thread inserts them in file order.
 
+    // What the parser makes of an element's name, values and strings, in its own arena: the
+    // element takes them over as they are.
+    struct ParsedData {
+        TText name;               // cut to the longest name
+        double* values = nullptr; // the type's number of values, those the file lacks 0
+        TStringList strings;      // the type's number of strings
+    };
     struct ParsedNode {
         std::int32_t x, y, layer, serial, type, lon, lat, elev;
-        std::string_view name;
-        std::uint32_t values, valueCount, texts, textCount;
+        ParsedData data;
     };
     struct ParsedShape {
         std::int32_t x, y, lon, lat, elev;
     };
     struct ParsedLink {
         std::int32_t ax, ay, bx, by, type, aSerial, bSerial;
-        std::string_view name;
-        std::uint32_t values, valueCount, texts, textCount, shapes, shapeCount;
+        ParsedData data;
+        std::uint32_t shapes, shapeCount;
     };
     struct Batch {
         std::vector<ParsedNode> nodes;
         std::vector<ParsedLink> links;
-        std::vector<double> values;
-        std::vector<std::string_view> texts;
         std::vector<ParsedShape> shapes;
         std::size_t textEnd = 0; // where the parser stood when it handed the batch over
         bool last = false;
@@ -1122,67 +1126,61 @@ private:
     static constexpr std::size_t kBatchRecords = 4096;
     static constexpr std::size_t kQueuedBatches = 4;
 
-    // Values of one element: n lines in the file, the first min(n, D) kept (a string value as text).
-    void ParseValues(const TEntityType& type, int n, Batch& batch, std::uint32_t& values,
-                     std::uint32_t& valueCount, std::uint32_t& texts, std::uint32_t& textCount) {
+    // The name and the n value lines of an element, the first min(n, D) values kept (a string value
+    // as text), into the parser's arena.
+    void ParseData(const TEntityType& type, std::string_view name, int n, ParsedData& data) {
+        data.name.AssignIn(parsed_, CutText(name, kMaxNameLength));
         const int D = type.atcount;
-        values = static_cast<std::uint32_t>(batch.values.size());
-        texts = static_cast<std::uint32_t>(batch.texts.size());
+        if (D > 0) {
+            data.values = parsed_.AllocateArray<double>(static_cast<std::size_t>(D));
+            std::fill_n(data.values, D, 0.0);
+        }
+        const auto numstrings = static_cast<std::uint32_t>(type.numstrings);
+        if (numstrings > 0) {
+            data.strings.UseStorage(parsed_, numstrings);
+            data.strings.resize(numstrings);
+        }
+        std::uint32_t strings = 0;
         std::string text;
         for (int i = 1; i <= n; ++i) {
             const std::string_view line = LineView();
             if (i > D)
                 continue;
+            double& value = data.values[i - 1];
             const TAttrib* a = type.Attribute(i);
             const char letter = (D < n || a == nullptr) ? 'R' : a->aformat;
             if (letter == 'R' || letter == 'I') {
-                batch.values.push_back(ParseValueReal(line));
+                value = ParseValueReal(line);
                 continue;
             }
             if (letter == 'S') {
-                batch.values.push_back(0.0);
-                if (batch.texts.size() - texts < type.numstrings)
-                    batch.texts.push_back(line.substr(0, v_ >= 8 ? kMaxStringValue : 30));
+                if (strings < numstrings)
+                    data.strings[strings++].AssignIn(parsed_, line.substr(0, v_ >= 8 ? kMaxStringValue : 30));
                 continue;
             }
-            double value = 0;
             ReadValueLine(line, letter, v_, value, text);
-            batch.values.push_back(value);
         }
-        valueCount = static_cast<std::uint32_t>(batch.values.size()) - values;
-        textCount = static_cast<std::uint32_t>(batch.texts.size()) - texts;
     }
 
-    // Fills an element's values and strings from a parsed record.
-    static void TakeValues(const Batch& batch, std::uint32_t values, std::uint32_t valueCount,
-                           std::uint32_t texts, std::uint32_t textCount, const TEntityType& type,
-                           double* target, std::int32_t targetCount, TStringList& strings) {
-        if (target != nullptr) {
-            std::copy_n(batch.values.begin() + values, std::min<std::int64_t>(valueCount, targetCount),
-                        target);
-        }
-        strings.clear();
-        for (std::uint32_t i = 0; i < textCount; ++i)
-            strings.push_back(TText(batch.texts[texts + i]));
+    // A template element takes copies of its name, values and strings, which outlive the table.
+    static void TakeTemplateData(const ParsedData& data, const TEntityType& type, TText& name, double* values,
+                                 std::int32_t valueCount, TStringList& strings) {
+        name = data.name.view();
+        if (values != nullptr && data.values != nullptr)
+            std::copy_n(data.values, std::min(valueCount, type.atcount), values);
+        strings = data.strings;
         FitStrings(strings, type.numstrings);
     }
-    // The same for an element of the table, whose strings go into the table's arena.
-    static void TakeValuesIn(TArena& arena, const Batch& batch, std::uint32_t values,
-                             std::uint32_t valueCount, std::uint32_t texts, std::uint32_t textCount,
-                             const TEntityType& type, double* target, std::int32_t targetCount,
-                             TStringList& strings) {
-        if (target != nullptr) {
-            std::copy_n(batch.values.begin() + values, std::min<std::int64_t>(valueCount, targetCount),
-                        target);
+
+    // A table element takes the parsed data over.
+    template <class Element>
+    static void TakeData(ParsedData& data, const TEntityType& type, Element& e, TValueArray& values) {
+        e.alabel = std::move(data.name);
+        if (data.values != nullptr) {
+            values.UseArenaArray(data.values);
+            e.ValueSize = static_cast<std::int16_t>(8 * type.atcount);
         }
-        strings.clear();
-        const auto n = static_cast<std::uint32_t>(type.numstrings);
-        if (n == 0)
-            return;
-        strings.UseStorage(arena, n);
-        strings.resize(n);
-        for (std::uint32_t i = 0; i < std::min(textCount, n); ++i)
-            strings[i].AssignIn(arena, batch.texts[texts + i]);
+        e.AttString = std::move(data.strings);
     }
 
     // The parser's side: node records, then link records, in batches.
@@ -1224,9 +1222,8 @@ private:
                 const bool isTemplate = p.serial == -1 && v_ >= 6;
                 if (!isTemplate && (!InPlane(p.x) || !InPlane(p.y)))
                     Fail();
-                p.name = LineView();
-                ParseValues(nodes.TypeOf(p.type), n, *batch, p.values, p.valueCount, p.texts, p.textCount);
-                batch->nodes.push_back(p);
+                ParseData(nodes.TypeOf(p.type), LineView(), n, p.data);
+                batch->nodes.push_back(std::move(p));
                 if (batch->nodes.size() >= kBatchRecords)
                     hand(false);
             }
@@ -1257,8 +1254,7 @@ private:
                 const bool isTemplate = p.aSerial == -1 && p.bSerial == -1;
                 if (!isTemplate && (!InPlane(p.ax) || !InPlane(p.ay) || !InPlane(p.bx) || !InPlane(p.by)))
                     Fail();
-                p.name = LineView();
-                ParseValues(links.TypeOf(p.type), n, *batch, p.values, p.valueCount, p.texts, p.textCount);
+                ParseData(links.TypeOf(p.type), LineView(), n, p.data);
                 p.shapes = static_cast<std::uint32_t>(batch->shapes.size());
                 for (std::int32_t s = 0; s < shapes; ++s) {
                     if (isTemplate) {
@@ -1277,7 +1273,7 @@ private:
                     batch->shapes.push_back(sp);
                 }
                 p.shapeCount = static_cast<std::uint32_t>(batch->shapes.size()) - p.shapes;
-                batch->links.push_back(p);
+                batch->links.push_back(std::move(p));
                 if (batch->links.size() >= kBatchRecords)
                     hand(false);
             }
@@ -1349,18 +1345,20 @@ private:
                 }
                 reader.queueChanged_.notify_all();
                 thread.join();
+                // The elements read refer to the parser's arena: the table keeps it from now on.
+                reader.net_.Hash.Arena().Adopt(reader.parsed_);
             }
         } join{*this, parser};
         bool nodesSettled = false;
         while (true) {
             const std::unique_ptr<Batch> batch = Dequeue();
-            for (const ParsedNode& p : batch->nodes)
-                InsertParsedNode(*batch, p);
+            for (ParsedNode& p : batch->nodes)
+                InsertParsedNode(p);
             if (!nodesSettled && (!batch->links.empty() || batch->last)) {
                 net_.Hash.SettleLoad();
                 nodesSettled = true;
             }
-            for (const ParsedLink& p : batch->links)
+            for (ParsedLink& p : batch->links)
                 InsertParsedLink(*batch, p);
             if (batch->last)
                 return;
@@ -1369,26 +1367,24 @@ private:
         }
     }
 
-    void InsertParsedNode(const Batch& batch, const ParsedNode& p) {
+    void InsertParsedNode(ParsedNode& p) {
         const TEntityClass& schema = net_.NodeDef;
         const TEntityType& et = schema.TypeOf(p.type);
         if (p.serial == -1 && v_ >= 6) {
             templateNodeRead_ = true;
             TNode& t = net_.InitialNode;
             t.NType = static_cast<std::uint8_t>(p.type);
-            t.alabel = CutText(p.name, kMaxNameLength);
             t.ResizeValues(et.atcount);
-            TakeValues(batch, p.values, p.valueCount, p.texts, p.textCount, et, t.NValue.get(),
-                       t.ValueCount(), t.AttString);
+            TakeTemplateData(p.data, et, t.alabel, t.NValue.get(), t.ValueCount(), t.AttString);
             return;
         }
-        const int D = et.atcount;
+        // Without values: the node takes the parsed ones.
         THashEntry* cell = nullptr;
-        TNode* node = net_.Hash.InsertNode(p.x, p.y, D, false, cell, true);
+        TNode* node = net_.Hash.InsertNode(p.x, p.y, 0, false, cell, true);
         if (node == nullptr) {
             // The grid is full where this node goes: spread it and try once more.
             net_.Hash.Rebalance(window_);
-            node = net_.Hash.InsertNode(p.x, p.y, D, false, cell, true);
+            node = net_.Hash.InsertNode(p.x, p.y, 0, false, cell, true);
             if (node == nullptr)
                 throw ReadStop{kFileOutOfMemory};
         }
@@ -1402,10 +1398,7 @@ private:
         node->lat = p.lat;
         node->elev = p.elev;
         cell->updatelonglat(*node);
-        TArena& arena = net_.Hash.Arena();
-        node->alabel.AssignIn(arena, CutText(p.name, kMaxNameLength));
-        TakeValuesIn(arena, batch, p.values, p.valueCount, p.texts, p.textCount, et, node->NValue.get(),
-                     node->ValueCount(), node->AttString);
+        TakeData(p.data, et, *node, node->NValue);
         window_.XMin = std::min(window_.XMin, p.x);
         window_.YMin = std::min(window_.YMin, p.y);
         window_.XMax = std::max(window_.XMax, p.x);
@@ -1456,16 +1449,14 @@ private:
         bySerial_[index] = bySerial_[index] == nullptr ? node : kAmbiguous;
     }
 
-    void InsertParsedLink(const Batch& batch, const ParsedLink& p) {
+    void InsertParsedLink(const Batch& batch, ParsedLink& p) {
         const TEntityType& et = net_.LinkDef.TypeOf(p.type);
         if (p.aSerial == -1 && p.bSerial == -1) {
             templateLinkRead_ = true;
             TLinkValues& t = net_.InitialLink;
             t.LType = static_cast<std::uint8_t>(p.type);
-            t.alabel = CutText(p.name, kMaxNameLength);
             t.ResizeValues(et.atcount);
-            TakeValues(batch, p.values, p.valueCount, p.texts, p.textCount, et, t.LValue.get(),
-                       t.ValueCount(), t.AttString);
+            TakeTemplateData(p.data, et, t.alabel, t.LValue.get(), t.ValueCount(), t.AttString);
             return;
         }
         TNode* a = FindNode(p.ax, p.ay, Shifted(p.aSerial));
@@ -1483,7 +1474,7 @@ private:
         }
         TLink* l1 = nullptr;
         TLink* l2 = nullptr;
-        TLinkValues* link = net_.Hash.InsertLink(*a, *b, l1, l2, et.atcount, false);
+        TLinkValues* link = net_.Hash.InsertLink(*a, *b, l1, l2, 0, false); // the parsed values follow
         ClearDisplay(*link);
         link->IsDrawnL = true;
         link->Mark = false;
@@ -1491,12 +1482,9 @@ private:
         link->serial = 0;
         link->IsNodeDelete = true;
         link->LType = static_cast<std::uint8_t>(p.type);
-        TArena& arena = net_.Hash.Arena();
-        link->alabel.AssignIn(arena, CutText(p.name, kMaxNameLength));
-        TakeValuesIn(arena, batch, p.values, p.valueCount, p.texts, p.textCount, et, link->LValue.get(),
-                     link->ValueCount(), link->AttString);
+        TakeData(p.data, et, *link, link->LValue);
         if (p.shapeCount > 0 && link->ShapePoints.capacity() == 0)
-            link->ShapePoints.UseStorage(arena, p.shapeCount);
+            link->ShapePoints.UseStorage(net_.Hash.Arena(), p.shapeCount);
         for (std::uint32_t i = 0; i < p.shapeCount; ++i) {
             const ParsedShape& sp = batch.shapes[p.shapes + i];
             TShapePoint* point = net_.Hash.InsertShapePoint(
@@ -1826,6 +1814,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<std::unique_ptr<Batch>> queue_;
+    TArena parsed_; // the parser's: names, values and strings of the elements read
     bool stopParsing_ = false;
     bool parserStopped_ = false;
     int parserError_ = kFileOK;

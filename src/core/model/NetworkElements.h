@@ -81,6 +81,11 @@ public:
     void Replace(std::size_t n, std::size_t keep);
     // n zeroed values in `arena`, which must outlive the array.
     void AssignIn(TArena& arena, std::size_t n);
+    // Values already in an arena, which must outlive the array.
+    void UseArenaArray(double* values) {
+        Release();
+        bits_ = reinterpret_cast<std::uintptr_t>(values) | kInArena;
+    }
     bool InArena() const { return (bits_ & kInArena) != 0; }
 
 private:
