@@ -1149,13 +1149,18 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 }
 } // namespace
 
-void THashTable::ReplaceNames(std::string_view FromText, std::string_view ToText, bool nodes) {
+std::int32_t THashTable::ReplaceNames(std::string_view FromText, std::string_view ToText, bool nodes) {
+    std::int32_t changed = 0;
     if (FromText.empty())
-        return;
+        return changed;
     auto rename = [&](TText& name) {
         if (name.view().find(FromText) == std::string_view::npos)
             return;
-        name = CutText(ReplaceAll(name.view(), FromText, ToText), kMaxNameLength);
+        std::string renamed(CutText(ReplaceAll(name.view(), FromText, ToText), kMaxNameLength));
+        if (renamed == name.view())
+            return;
+        name = renamed;
+        ++changed;
     };
     ForEachNode([&](TNode& n) {
         if (nodes) {
@@ -1168,6 +1173,7 @@ void THashTable::ReplaceNames(std::string_view FromText, std::string_view ToText
                 rename(half->LinkData->alabel);
         }
     });
+    return changed;
 }
 
 // ---------------------------------------------------------------------------------------------

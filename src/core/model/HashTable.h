@@ -233,8 +233,9 @@ public:
     TLink* GetTabledLinkName(std::string_view aname) const;
     void DestroyNameTables();
 
-    // Replaces FromText by ToText in the names of drawn nodes (or drawn links), cutting to 30 characters.
-    void ReplaceNames(std::string_view FromText, std::string_view ToText, bool nodes);
+    // Replaces FromText by ToText in the names of drawn nodes (or drawn links), cutting to 30
+    // characters. Returns how many names changed.
+    std::int32_t ReplaceNames(std::string_view FromText, std::string_view ToText, bool nodes);
 
     // ---- the grid ----
     // After bulk insertion: halves the cells while one holds too many points, doubles them while

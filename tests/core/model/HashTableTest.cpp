@@ -422,8 +422,9 @@ TEST_F(HashTable, ReplaceNamesReplacesEveryOccurrenceSafely) {
     for (const Case& c : cases) {
         TNode* n = Node(0, 0);
         n->alabel = c.before;
-        net.Hash.ReplaceNames(c.from, c.to, true);
+        const std::int32_t changed = net.Hash.ReplaceNames(c.from, c.to, true);
         EXPECT_EQ(n->alabel.str(), std::string(c.after).substr(0, 30)) << c.before;
+        EXPECT_EQ(changed, std::string(c.before) == c.after ? 0 : 1) << c.before;
         n->IsDrawnN = false; // out of the way of the next case
     }
     TNode* a = Node(0, 0);
@@ -431,8 +432,10 @@ TEST_F(HashTable, ReplaceNamesReplacesEveryOccurrenceSafely) {
     TLinkValues* link = Link(a, b);
     link->alabel = "OLD";
     a->alabel = "OLD";
-    net.Hash.ReplaceNames("OLD", "NEW", false);
+    EXPECT_EQ(net.Hash.ReplaceNames("OLD", "NEW", false), 1);
     EXPECT_EQ(link->alabel, "NEW");
+    // A replacement that leaves every name as it was changes nothing.
+    EXPECT_EQ(net.Hash.ReplaceNames("NEW", "NEW", false), 0);
     EXPECT_EQ(a->alabel, "OLD");
 }
 
