@@ -1,6 +1,7 @@
 #include "geometry/Viewport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "model/HashTable.h"
@@ -381,6 +382,30 @@ bool SnapPlotCursor(TWindowSettings& w, int hotkey, std::int32_t snap) {
     default:
         return false;
     }
+}
+
+void TPinchZoom::Begin(double distance, TPoint location) {
+    active_ = true;
+    startDistance_ = distance;
+    firstPoint_ = location;
+}
+
+TPinchStep TPinchZoom::Update(double distance, TPoint location) {
+    TPinchStep step;
+    if (!active_) {
+        Begin(distance, location);
+        return step;
+    }
+    const double change = std::abs(startDistance_ - distance);
+    step.Steps = change > 120 ? 4 : change > 90 ? 3 : change > 60 ? 2 : change > 30 ? 1 : 0;
+    if (step.Steps == 0)
+        return step;
+    step.Out = distance < startDistance_;
+    step.Centre = TPoint{static_cast<std::int32_t>((I64{location.x} + firstPoint_.x) / 2),
+                         static_cast<std::int32_t>((I64{location.y} + firstPoint_.y) / 2)};
+    firstPoint_ = location;
+    startDistance_ = distance;
+    return step;
 }
 
 void SetCursorPosition(TWindowSettings& w, std::int64_t x, std::int64_t y) {

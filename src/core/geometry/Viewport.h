@@ -125,6 +125,31 @@ TZoomStepResult ZoomToPoint(TWindowSettings& w, std::int32_t x, std::int32_t y, 
 std::optional<std::string> ZoomInKey(TWindowSettings& w);
 std::optional<std::string> ZoomOutKey(TWindowSettings& w);
 
+// A two-finger pinch turned into zoom steps. Distances between the fingers and locations (their
+// centre) are in client pixels. Once the distance has changed by more than 30 pixels since the
+// gesture began or since its last step, the gesture asks for 1 to 4 zoom steps (a change of more
+// than 30, 60, 90 or 120 pixels), out when the fingers closed and in when they opened, about the
+// point halfway between the location now and the location where that change began; the next
+// change is then measured from here. Small moves add up, so a slow pinch zooms as a fast one does.
+struct TPinchStep {
+    int Steps = 0;    // zoom steps to take, 0..4
+    bool Out = false; // zoom out (the fingers closed)
+    TPoint Centre;    // the client pixel to zoom about
+};
+
+class TPinchZoom {
+public:
+    void Begin(double distance, TPoint location);
+    TPinchStep Update(double distance, TPoint location);
+    void End() { active_ = false; }
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+    double startDistance_ = 0;
+    TPoint firstPoint_;
+};
+
 // ---- extents of the sketch pad ----
 
 // Widens the extents to take in the plane point (x, y) (clamped into the plane). XScroll, YScroll and

@@ -579,5 +579,46 @@ TEST(Viewport, PlotCursorColor) {
     EXPECT_EQ(PlotCursorColor(w), 0xFF0000); // blue 0, 0, 255
 }
 
+TEST(Viewport, APinchZoomsOneToFourStepsAndSmallMovesAddUp) {
+    struct Case {
+        double to;
+        int steps;
+        bool out;
+    };
+    // From 200 pixels apart, one event to each distance.
+    const Case cases[] = {{230, 0, false}, {231, 1, false}, {261, 2, false}, {291, 3, false},
+                          {321, 4, false}, {600, 4, false}, {169, 1, true},  {79, 4, true}};
+    for (const Case& c : cases) {
+        TPinchZoom pinch;
+        pinch.Begin(200, TPoint{100, 50});
+        const TPinchStep step = pinch.Update(c.to, TPoint{120, 70});
+        EXPECT_EQ(step.Steps, c.steps) << c.to;
+        if (c.steps > 0) {
+            EXPECT_EQ(step.Out, c.out) << c.to;
+            EXPECT_EQ(step.Centre, (TPoint{110, 60})) << c.to;
+        }
+    }
+    // Ten moves of 4 pixels: the eighth passes 30 and zooms once; the change starts over from there.
+    TPinchZoom pinch;
+    pinch.Begin(100, TPoint{0, 0});
+    int steps = 0;
+    int at = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const TPinchStep step = pinch.Update(100 + 4 * i, TPoint{2 * i, 0});
+        if (step.Steps > 0) {
+            steps += step.Steps;
+            at = i;
+            EXPECT_EQ(step.Centre, (TPoint{i, 0})); // halfway from the start to here
+        }
+    }
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(at, 8);
+    // An update without a beginning begins the gesture.
+    TPinchZoom late;
+    EXPECT_EQ(late.Update(300, TPoint{5, 5}).Steps, 0);
+    EXPECT_TRUE(late.Active());
+    EXPECT_EQ(late.Update(200, TPoint{5, 5}).Steps, 3);
+}
+
 } // namespace
 } // namespace zan
