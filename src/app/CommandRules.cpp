@@ -6,6 +6,9 @@
 
 #include "model/Network.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zan {
 
 namespace {
@@ -55,6 +58,29 @@ std::uint64_t AllocatedMemoryBytes() {
 #else
     return 0;
 #endif
+}
+
+TStatusBarMetrics StatusBarMetrics(double dotsPerInch) {
+    if (!(dotsPerInch > 0) || dotsPerInch > 10000)
+        dotsPerInch = 96;
+    TStatusBarMetrics m;
+    m.Height = std::max(1, static_cast<int>(std::lround(dotsPerInch * 20 / 120)));
+    m.FontPixels = std::max(1, static_cast<int>(std::lround(dotsPerInch * 12 / 120)));
+    return m;
+}
+
+std::vector<TTile> TileWindows(int n, int width, int height, bool sideBySide) {
+    std::vector<TTile> tiles;
+    if (n <= 0)
+        return tiles;
+    const int extent = sideBySide ? width : height;
+    const int each = std::max(1, extent / n);
+    for (int i = 0; i < n; ++i) {
+        const int start = i * each;
+        const int size = i + 1 == n ? std::max(1, extent - start) : each;
+        tiles.push_back(sideBySide ? TTile{start, 0, size, height} : TTile{0, start, width, size});
+    }
+    return tiles;
 }
 
 } // namespace zan

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zan {
 
@@ -45,5 +46,23 @@ inline constexpr const char* kNetworkStatusCaption = "Network Status";
 // The bytes the program's allocator holds now (in use from the heap and in separately mapped
 // blocks); 0 where the allocator cannot tell.
 std::uint64_t AllocatedMemoryBytes();
+
+// The status bar's height and font size for the screen's dots per inch: round(dpi x 20 / 120) and
+// round(dpi x 12 / 120) pixels, at least 1.
+struct TStatusBarMetrics {
+    int Height = 0;
+    int FontPixels = 0;
+    bool operator==(const TStatusBarMetrics&) const = default;
+};
+TStatusBarMetrics StatusBarMetrics(double dotsPerInch);
+
+// Where n windows go when they are tiled in an area of width x height: Tile Horizontal stacks them
+// one above the other (each the full width), Tile Vertical puts them side by side (each the full
+// height). The last window takes what the division leaves over.
+struct TTile {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const TTile&) const = default;
+};
+std::vector<TTile> TileWindows(int n, int width, int height, bool sideBySide);
 
 } // namespace zan

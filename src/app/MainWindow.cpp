@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -29,6 +30,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include "app/CommandLine.h"
@@ -37,6 +40,7 @@
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
 #include "app/SketchPadWindow.h"
+#include "app/ToolDialogs.h"
 #include "app/ViewDialogs.h"
 #include "display/Widths.h"
 #include "files/NetworkFile.h"
@@ -117,7 +121,7 @@ constexpr TModeCommand kModeCommands[] = {
     {"mode.nodetoshape", "Convert Node to a Shape Point", 22, true},
     {"mode.nodemerge", "Node Merge", 24, true},
     {"mode.linkintersect", "Link Intersect", 25, true},
-    {"mode.shapeopen", "Shape Point Open", 27, false},
+    {"mode.shapeopen", "Shape Point Open", 27, true},
     {"mode.reinit.nodes", "Node Reinitialize", 20, false},
     {"mode.reinit.links", "Link Reinitialize", 21, false},
     {"mode.nodemove", "Node Move", 11, true},
@@ -219,6 +223,20 @@ void TZanMainWindow::CreateStatusBar() {
     HelpLineTimer_->setSingleShot(true);
     connect(HelpLineTimer_, &QTimer::timeout, HelpLine_, &QLabel::clear);
     statusBar()->installEventFilter(this);
+    ScaleStatusBar();
+}
+
+void TZanMainWindow::ScaleStatusBar() {
+    // The bar and its text grow with the screen's dots per inch: 20 pixels high and a 12-pixel font
+    // at 120 dots per inch.
+    const double dpi = screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0;
+    const TStatusBarMetrics m = StatusBarMetrics(dpi);
+    statusBar()->setMinimumHeight(m.Height);
+    QFont font = statusBar()->font();
+    font.setPixelSize(m.FontPixels);
+    for (QLabel* panel : Panels_)
+        panel->setFont(font);
+    HelpLine_->setFont(font);
 }
 
 void TZanMainWindow::CreateCommands() {
@@ -299,20 +317,32 @@ void TZanMainWindow::CreateCommands() {
 
 void TZanMainWindow::CreateToolBars() {
     for (std::size_t i = 0; i < kToolBars.size(); ++i) {
-        QToolBar* bar = addToolBar(QString::fromLatin1(kToolBars[i].caption));
+        auto* bar = new QToolBar(QString::fromLatin1(kToolBars[i].caption), this);
         bar->setObjectName(QStringLiteral("toolBar%1").arg(i + 1));
         bar->setToolTip(QString::fromLatin1(kToolBars[i].hint));
         ToolBars_[i] = bar;
-        if (i == 2 || i == 4)
-            insertToolBarBreak(bar);
         QAction* toggle = Command(kToolBars[i].command);
         toggle->setChecked(true);
-        connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+        // The menu entry shows and hides the toolbar; the active window keeps the choice.
+        connect(toggle, &QAction::toggled, this, [this, bar, i](bool on) {
+            bar->setVisible(on);
+            if (PlacingToolbars_)
+                return;
+            if (TSketchPadWindow* w = ActiveSketch())
+                w->BarIsVisible[i] = on;
+        });
         connect(bar, &QToolBar::visibilityChanged, toggle, [toggle, this](bool visible) {
-            if (!isVisible() || isMinimized())
-                return; // the frame hiding, not the user closing the toolbar
+            if (!isVisible() || isMinimized() || PlacingToolbars_)
+                return; // the frame hiding or the toolbars being placed, not the user closing one
             toggle->setChecked(visible);
         });
+    }
+    // Start placement: Sketch Modes alone in row 0; Sketch Operations and Snap Controls in row 1;
+    // Labels and Widths and Sizes in row 2; the loop toolbar below.
+    for (std::size_t i : {0u, 1u, 4u, 2u, 3u, 5u}) {
+        if (i == 1 || i == 2 || i == 5)
+            addToolBarBreak();
+        addToolBar(ToolBars_[i]);
     }
     auto button = [](QToolBar* bar, const char* hint, bool enabled) {
         QAction* a = bar->addAction(QString::fromLatin1(hint));
@@ -373,6 +403,7 @@ void TZanMainWindow::CreateToolBars() {
         if (w != nullptr) {
             w->Settings().NextClickIsInZoom = in && on;
             w->Settings().NextClickIsOutZoom = !in && on;
+            w->RefreshPointer();
         }
         UpdateCommandStates();
     };
@@ -382,7 +413,11 @@ void TZanMainWindow::CreateToolBars() {
         if (TSketchPadWindow* w = ActiveSketch())
             Save(*w);
     });
-    button(ops, "Finish Node Plot", false);
+    FinishButton_ = button(ops, "Finish Node Plot", false);
+    connect(FinishButton_, &QAction::triggered, this, [this] {
+        if (TSketchPadWindow* w = ActiveSketch())
+            w->FinishNodePlot();
+    });
 
     for (const char* hint :
          {"Reset All Entity Labels", "Node Labels", "Link Labels", "Format", "Clear Labels"})
@@ -408,10 +443,8 @@ void TZanMainWindow::CreateToolBars() {
     for (const TMove& move : {TMove{"Move Cursor North", kSnapNorth}, TMove{"Move Cursor South", kSnapSouth},
                               TMove{"Move Cursor East", kSnapEast}, TMove{"Move Cursor West", kSnapWest}}) {
         connect(button(snap, move.hint, true), &QAction::triggered, this, [this, hotkey = move.hotkey] {
-            TSketchPadWindow* w = ActiveSketch();
-            if (w != nullptr && IsPlotCursorMode(w->Session.Mode()) &&
-                SnapPlotCursor(w->Settings(), hotkey, SnapDistance_))
-                w->RefreshNetwork();
+            if (TSketchPadWindow* w = ActiveSketch())
+                w->SnapCursor(hotkey);
         });
     }
     auto* edit = new QSpinBox(snap);
@@ -428,6 +461,12 @@ void TZanMainWindow::CreateToolBars() {
     for (const char* hint : {"Loop Stop", "Loop though Networks Settings", "Loop Play"})
         button(ToolBars_[5], hint, false);
     ToolBars_[5]->addWidget(new QLabel(QStringLiteral("12:00"), ToolBars_[5]));
+    std::array<TToolbarPlace, 6> start{};
+    for (int i = 0; i < kPrefToolbars; ++i)
+        start[static_cast<std::size_t>(i)] = kStartToolbarPlaces[static_cast<std::size_t>(i)];
+    start[4] = TToolbarPlace{true, 1, 266};
+    start[5] = TToolbarPlace{true, 3, 0};
+    PlaceToolbars(start);
 }
 
 void TZanMainWindow::ConnectCommands() {
@@ -523,9 +562,11 @@ void TZanMainWindow::ConnectCommands() {
             w->RefreshNetwork();
         }
     });
-    on("window.tilehorizontal", [this] { MdiArea_->tileSubWindows(); });
-    on("window.tilevertical", [this] { MdiArea_->tileSubWindows(); });
-    on("window.arrange", [this] { MdiArea_->tileSubWindows(); });
+    on("window.tilehorizontal", [this] { Tile(false); });
+    on("window.tilevertical", [this] { Tile(true); });
+    on("window.arrange", [this] { ArrangeIcons(); });
+    on("tools.namereplace.nodes", withActive([this](TSketchPadWindow& w) { NameReplace(w, true); }));
+    on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
     on("window.cascade", [this] { MdiArea_->cascadeSubWindows(); });
     for (const TModeCommand& m : kModeCommands) {
         if (m.works)
@@ -609,6 +650,7 @@ void TZanMainWindow::UpdateCommandStates() {
             Panels_[i]->setText(i == 1 ? QString::number(SnapDistance_) : QString());
         ZoomInButton_->setChecked(false);
         ZoomOutButton_->setChecked(false);
+        FinishButton_->setEnabled(false);
         return;
     }
     ZoomInButton_->setChecked(w->Settings().NextClickIsInZoom);
@@ -634,6 +676,7 @@ void TZanMainWindow::UpdateCommandStates() {
     }
     // The current mode's button is pressed and its menu entry checked; every other is released.
     const sketchstates mode = w->Session.Mode();
+    FinishButton_->setEnabled(IsPlotCursorMode(mode));
     for (const TModeCommand& m : kModeCommands) {
         const bool current = m.mode == static_cast<int>(mode);
         Command(m.id)->setChecked(current);
@@ -654,9 +697,11 @@ void TZanMainWindow::WindowActivated(QMdiSubWindow* sub) {
             if (Active_ != nullptr && Active_ != w) {
                 Active_->Settings().NextClickIsInZoom = false;
                 Active_->Settings().NextClickIsOutZoom = false;
+                Active_->RefreshPointer();
             }
             Active_ = w;
             Table_.Activate(w->Id);
+            ApplyToolbarFlags(*w);
         }
     }
     UpdateMenus();
@@ -789,8 +834,10 @@ void TZanMainWindow::PointsFreed(TSketchPadWindow* window, const std::vector<con
 
 TSketchPadWindow* TZanMainWindow::NewSketchWindow() {
     TSketchPadWindow* w = AddSketchWindow(Table_.Create(kDefaultName));
-    if (w != nullptr)
+    if (w != nullptr) {
         ComputeWorstSizes(w->Network(), w->Settings(), Bitmaps_);
+        MakeWayFor(*w);
+    }
     return w;
 }
 
@@ -823,6 +870,7 @@ TSketchPadWindow* TZanMainWindow::NewView() {
     view->CurrentName = base->CurrentName;
     view->setWindowTitle(QString::fromStdString(Table_.Find(view->Id)->Caption));
     view->SettingsChanged();
+    MakeWayFor(*view);
     UpdateCommandStates();
     return view;
 }
@@ -852,11 +900,7 @@ QList<TSketchPadWindow*> TZanMainWindow::OpenFiles(const QStringList& paths, boo
         SetNetworkName(*w, name);
         w->ZoomToFit();
         opened.append(w);
-        // Windows that were never touched make way for the opened file.
-        for (TWindowId id : Table_.UntouchedWindows(w->Id)) {
-            if (Table_.Find(id) != nullptr && !WidgetOf(id)->Network().Modified)
-                DiscardWindow(id);
-        }
+        MakeWayFor(*w);
     }
     UpdateMenus();
     return opened;
@@ -965,13 +1009,9 @@ std::string TZanMainWindow::PrefStringOf(TSketchPadWindow& window) const {
     f.SnapDistance = SnapDistance_;
     f.Mode = window.currentmode();
     f.AutoBackup = window.AutoBackup;
-    for (int i = 0; i < kPrefToolbars; ++i) {
-        const QToolBar* bar = ToolBars_[static_cast<std::size_t>(i)];
-        TToolbarPlace& place = f.Toolbars[static_cast<std::size_t>(i)];
-        place.Shown = !bar->isHidden();
-        place.Row = bar->height() > 0 ? bar->y() / bar->height() : 0;
-        place.Position = bar->x();
-    }
+    const std::array<TToolbarPlace, 6> places = ToolbarPlaces();
+    for (int i = 0; i < kPrefToolbars; ++i)
+        f.Toolbars[static_cast<std::size_t>(i)] = places[static_cast<std::size_t>(i)];
     return CreatePrefString(f);
 }
 
@@ -983,17 +1023,22 @@ void TZanMainWindow::UsePrefString(TSketchPadWindow& window, const std::string& 
     setsnap(f.SnapDistance);
     if (const std::optional<std::int32_t> mode = ModeToApply(f))
         window.ChooseMode(static_cast<sketchstates>(*mode));
-    for (int i = 0; i < kPrefToolbars; ++i)
-        Command(kToolBars[static_cast<std::size_t>(i)].command)
-            ->setChecked(f.Toolbars[static_cast<std::size_t>(i)].Shown);
+    std::array<TToolbarPlace, 6> places = ToolbarPlaces();
+    for (int i = 0; i < kPrefToolbars; ++i) {
+        const TToolbarPlace& place = f.Toolbars[static_cast<std::size_t>(i)];
+        places[static_cast<std::size_t>(i)] = place;
+        window.BarIsVisible[static_cast<std::size_t>(i)] = place.Shown;
+    }
+    PlaceToolbars(places);
+    ApplyToolbarFlags(window);
     window.AutoBackup = f.AutoBackup;
     UpdateCommandStates();
 }
 
 void TZanMainWindow::UpdateReopen(TSketchPadWindow& window) {
-    const TWindowEntry* entry = Table_.Find(window.Id);
-    if (entry == nullptr || entry->HasBase())
-        return; // a view's name is its base's; the base records it
+    if (Table_.Find(window.Id) == nullptr)
+        return;
+    // A view records its base's file with its own look, as the base does.
     if (Recent_.UpdateReopen(window.CurrentName.toStdString(), PrefStringOf(window)))
         FillReopenMenus();
 }
@@ -1201,12 +1246,11 @@ void TZanMainWindow::OpenCommandLineFile(const QString& path) {
 void TZanMainWindow::closeEvent(QCloseEvent* event) {
     // Every window is asked first; one that stays open keeps everything open.
     std::vector<TSketchPadWindow*> order;
-    std::vector<std::pair<std::string, std::string>> closing; // name and preference string of bases
+    std::vector<std::pair<std::string, std::string>> closing; // name and preference string, in window order
     for (TWindowId id : Table_.Ids()) {
         TSketchPadWindow* w = WidgetOf(id);
         order.push_back(w);
-        if (!Table_.Find(id)->HasBase())
-            closing.emplace_back(w->CurrentName.toStdString(), PrefStringOf(*w));
+        closing.emplace_back(w->CurrentName.toStdString(), PrefStringOf(*w));
     }
     const TShutdownResult result =
         Table_.Shutdown([this](const TWindowEntry& entry) { return CloseAllowed(*WidgetOf(entry.Id)); });
@@ -1272,12 +1316,172 @@ void TZanMainWindow::ShowHelp() {
 }
 
 void TZanMainWindow::ShowAbout() {
-    QMessageBox::about(this, tr("About Zan"),
-                       tr("<h3>Zan %1</h3>"
-                          "<p>Version: 64-bit  %1</p>"
-                          "<p>Editor for planar transportation networks: nodes, links, zones and their "
-                          "attributes.</p>")
-                           .arg(ProgramVersion()));
+    TAboutBox box(this);
+    RunDialog(box);
+}
+
+int TZanMainWindow::RunDialog(QDialog& dialog) {
+    return DialogHook ? DialogHook(dialog) : dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+void TZanMainWindow::NameReplace(TSketchPadWindow& window, bool nodes) {
+    TNameReplaceDB dialog(nodes, this);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    if (window.Network().Hash.ReplaceNames(dialog.FromText(), dialog.ToText(), nodes) == 0)
+        return;
+    window.RefreshNetwork();
+    NetworkEdited(&window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbars and window arrangement
+
+std::array<TToolbarPlace, 6> TZanMainWindow::ToolbarPlaces() const {
+    // Rows count the distinct heights of the shown toolbars of the top area, from the top.
+    std::vector<int> rows;
+    for (const QToolBar* bar : ToolBars_) {
+        if (!bar->isHidden() && toolBarArea(bar) == Qt::TopToolBarArea)
+            rows.push_back(bar->y());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::array<TToolbarPlace, 6> places{};
+    for (std::size_t i = 0; i < ToolBars_.size(); ++i) {
+        const QToolBar* bar = ToolBars_[i];
+        if (bar->isHidden())
+            continue;
+        const auto row = std::find(rows.begin(), rows.end(), bar->y());
+        places[i].Shown = true;
+        places[i].Row = row == rows.end() ? 0 : static_cast<std::int32_t>(row - rows.begin());
+        places[i].Position = std::max(0, bar->x());
+    }
+    return places;
+}
+
+void TZanMainWindow::PlaceToolbars(const std::array<TToolbarPlace, 6>& places) {
+    PlacingToolbars_ = true;
+    // Rows of toolbars in order, each ordered by position; a hidden toolbar keeps a place at the
+    // end of the last row, where it takes no room.
+    struct TItem {
+        std::size_t bar;
+        std::int64_t row;
+        std::int32_t position;
+    };
+    std::vector<TItem> items;
+    for (std::size_t i = 0; i < ToolBars_.size(); ++i) {
+        const TToolbarPlace& p = places[i];
+        items.push_back(
+            {i, p.Shown ? p.Row : std::numeric_limits<std::int64_t>::max(), p.Shown ? p.Position : 0});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
+        return a.row != b.row ? a.row < b.row : a.position < b.position;
+    });
+    for (QToolBar* bar : ToolBars_)
+        removeToolBar(bar);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && items[k].row != items[k - 1].row &&
+            items[k].row != std::numeric_limits<std::int64_t>::max())
+            addToolBarBreak();
+        QToolBar* bar = ToolBars_[items[k].bar];
+        addToolBar(bar);
+        const bool shown = places[items[k].bar].Shown;
+        bar->setVisible(shown);
+        Command(kToolBars[items[k].bar].command)->setChecked(shown);
+    }
+    // A toolbar's position in its row is the room the toolbar before it takes: the main window
+    // keeps that room in its saved layout state, as the size of the earlier toolbar.
+    QByteArray state = saveState();
+    auto sizeField = [&state](const QToolBar* bar) -> qsizetype {
+        QByteArray name;
+        QDataStream out(&name, QIODevice::WriteOnly);
+        out << bar->objectName();
+        const qsizetype at = state.indexOf(name);
+        // The name is followed by the shown flag (1 byte), the position and the size (4 bytes each).
+        if (at < 0 || at + name.size() + 9 > state.size())
+            return -1;
+        return at + name.size() + 5;
+    };
+    bool patched = false;
+    for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+        const TItem& a = items[k];
+        const TItem& b = items[k + 1];
+        if (a.row != b.row || a.row == std::numeric_limits<std::int64_t>::max() || b.position <= a.position)
+            continue;
+        const qsizetype field = sizeField(ToolBars_[a.bar]);
+        if (field < 0)
+            continue;
+        QByteArray size;
+        QDataStream out(&size, QIODevice::WriteOnly);
+        out << static_cast<qint32>(b.position - a.position);
+        state.replace(field, 4, size);
+        patched = true;
+    }
+    if (patched)
+        restoreState(state);
+    PlacingToolbars_ = false;
+}
+
+void TZanMainWindow::ApplyToolbarFlags(TSketchPadWindow& window) {
+    PlacingToolbars_ = true;
+    for (std::size_t i = 0; i < ToolBars_.size(); ++i) {
+        Command(kToolBars[i].command)->setChecked(window.BarIsVisible[i]);
+        ToolBars_[i]->setVisible(window.BarIsVisible[i]);
+    }
+    PlacingToolbars_ = false;
+}
+
+void TZanMainWindow::MakeWayFor(TSketchPadWindow& created) {
+    const std::vector<TWindowId> family = Table_.SameBase(created.Id);
+    for (TWindowId id : Table_.UntouchedWindows(created.Id)) {
+        if (std::find(family.begin(), family.end(), id) != family.end())
+            continue;
+        TSketchPadWindow* w = WidgetOf(id);
+        if (Table_.Find(id) != nullptr && w != nullptr && !w->Network().Modified)
+            DiscardWindow(id);
+    }
+}
+
+void TZanMainWindow::Tile(bool sideBySide) {
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : MdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized() && sub->isVisible())
+            subs.append(sub);
+    }
+    const QSize area = MdiArea_->viewport()->size();
+    const std::vector<TTile> tiles =
+        TileWindows(static_cast<int>(subs.size()), area.width(), area.height(), sideBySide);
+    for (qsizetype i = 0; i < subs.size(); ++i) {
+        const TTile& t = tiles[static_cast<std::size_t>(i)];
+        if (subs[i]->isMaximized())
+            subs[i]->showNormal();
+        subs[i]->setGeometry(t.x, t.y, t.width, t.height);
+    }
+}
+
+void TZanMainWindow::ArrangeIcons() {
+    // The minimised windows in a row along the bottom, from the left, wrapping upwards.
+    const QSize area = MdiArea_->viewport()->size();
+    int x = 0;
+    int y = area.height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* sub : MdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        sub->move(x, y - rowHeight);
+        x += size.width();
+    }
 }
 
 } // namespace zan

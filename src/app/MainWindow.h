@@ -20,6 +20,7 @@
 #include "render/BitmapStore.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -58,6 +59,8 @@ public:
     // Where the mode's help line shows, beside the panels.
     QLabel* HelpLine() const { return HelpLine_; }
     int SnapDistance() const { return SnapDistance_; }
+    // Sketch Modes, Sketch Operations, Labels, Widths and Sizes, Snap Controls, Loop.
+    const std::array<QToolBar*, 6>& ToolBars() const { return ToolBars_; }
     const TBitmapStore& Bitmaps() const { return Bitmaps_; }
 
     // A new empty sketch window (File, New, Schema), or null at the window limit.
@@ -96,6 +99,20 @@ public:
     std::function<int(const QString& caption, const QString& text, int buttons)> MessageHook;
     // Replaces the file dialogs for tests: receives the caption and returns the chosen path(s).
     std::function<QStringList(const QString& caption)> FileDialogHook;
+    // Replaces the run of the frame's own dialogs (Name Replace) for tests: receives the dialog and
+    // returns its result.
+    std::function<int(QDialog&)> DialogHook;
+
+    // Tools, Name Replace, Nodes... (nodes) or Links...: replaces text in the names of the active
+    // window's drawn nodes or links; a changed name marks the network modified and repaints it.
+    void NameReplace(TSketchPadWindow& window, bool nodes);
+
+    // Where each of the six toolbars is: shown or not, its dock row (counting the rows of shown
+    // toolbars from the top) and its position in the row, in pixels.
+    std::array<TToolbarPlace, 6> ToolbarPlaces() const;
+    // Puts the toolbars in those rows at those positions (a toolbar never overlaps the one before
+    // it in its row) and shows or hides them.
+    void PlaceToolbars(const std::array<TToolbarPlace, 6>& places);
 
 public slots:
     void ShowAbout();
@@ -111,6 +128,16 @@ protected:
 
 private:
     void CreateStatusBar();
+    void ScaleStatusBar();
+    // Shows the toolbars the window keeps shown, hides the others.
+    void ApplyToolbarFlags(TSketchPadWindow& window);
+    // Closes the windows that were never touched, except `created` and its views and base.
+    void MakeWayFor(TSketchPadWindow& created);
+    // Window, Tile Horizontal and Tile Vertical; Arrange lines the minimised windows up along the
+    // bottom of the area.
+    void Tile(bool sideBySide);
+    void ArrangeIcons();
+    int RunDialog(QDialog& dialog);
     void CreateCommands();
     void CreateToolBars();
     void ConnectCommands();
@@ -168,6 +195,8 @@ private:
     QTimer BackupTimer_;
     bool FileOperation_ = false;
     int StatusPressX_ = -1;
+    QAction* FinishButton_ = nullptr;
+    bool PlacingToolbars_ = false; // toolbars hidden and shown while they are placed
 };
 
 } // namespace zan

@@ -7,10 +7,18 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/EntityDialog.h"
 #include "display/Widths.h"
@@ -29,6 +37,7 @@ TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBit
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWindowTitle(CurrentName);
@@ -169,30 +178,114 @@ QPoint TSketchPadWindow::ClientPixel(const QPointF& p) const {
 }
 
 void TSketchPadWindow::mousePressEvent(QMouseEvent* event) {
-    const QPoint pixel = ClientPixel(event->position());
+    PressAt(ClientPixel(event->position()), event->button());
+}
+
+void TSketchPadWindow::PressAt(QPoint pixel, Qt::MouseButton button) {
     if (settings_.NextClickIsInZoom || settings_.NextClickIsOutZoom) {
-        const TPoint at = ZoomClickPoint(settings_, pixel.x(), pixel.y());
-        const bool out = settings_.NextClickIsOutZoom || event->button() == Qt::RightButton;
-        const int screenWidth = screen() != nullptr ? screen()->size().width() : width();
-        const TZoomStepResult result = ZoomToPoint(settings_, at.x, at.y, out, screenWidth);
-        SyncScrollBars();
-        RefreshNetwork();
-        emit ZoomChanged(QString::fromStdString(result.StatusText));
-        if (result.Refused)
-            QMessageBox::warning(this, QStringLiteral("Zoom"),
-                                 QStringLiteral("Zoom factor too large for network."));
+        ZoomStepAt(pixel, settings_.NextClickIsOutZoom || button == Qt::RightButton);
         return;
     }
-    viewport()->setCursor(Qt::CrossCursor);
+    pointerCross_ = true;
     // Pressing the drag handle of the selection starts a drag.
     const QRect handle = HandleRect();
-    if (event->button() == Qt::LeftButton && handle.contains(pixel)) {
+    if (button == Qt::LeftButton && handle.contains(pixel)) {
         dragOffset_ = pixel - handle.center();
         const TPoint at = HandleCentrePlane(handle.center());
         Apply(Session.BeginDrag(*network_, settings_, at.x, at.y));
+        RefreshPointer();
         return;
     }
-    ClickAt(pixel, event->button() == Qt::RightButton);
+    ClickAt(pixel, button == Qt::RightButton);
+    RefreshPointer();
+}
+
+void TSketchPadWindow::ZoomStepAt(QPoint pixel, bool out) {
+    const TPoint at = ZoomClickPoint(settings_, pixel.x(), pixel.y());
+    const int screenWidth = screen() != nullptr ? screen()->size().width() : width();
+    const TZoomStepResult result = ZoomToPoint(settings_, at.x, at.y, out, screenWidth);
+    SyncScrollBars();
+    RefreshNetwork();
+    Apply(TEditResult{}); // the drag handle follows the new scale
+    emit ZoomChanged(QString::fromStdString(result.StatusText));
+    if (result.Refused)
+        QMessageBox::warning(this, QStringLiteral("Zoom"),
+                             QStringLiteral("Zoom factor too large for network."));
+}
+
+QCursor TSketchPadWindow::ZoomCursor(bool in) {
+    // A magnifying glass with a plus or a minus; the hot spot is the centre of the lens.
+    static const auto make = [](bool plus) {
+        QPixmap picture(32, 32);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(12, 12);
+        for (const auto& [colour, width] :
+             {std::pair{QColor(Qt::white), 5.0}, std::pair{QColor(Qt::black), 2.0}}) {
+            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(centre, 8.5, 8.5);
+            p.drawLine(QPointF(18.5, 18.5), QPointF(28, 28));
+            p.drawLine(QPointF(8, 12), QPointF(16, 12));
+            if (plus)
+                p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        }
+        return QCursor(picture, 12, 12);
+    };
+    static const QCursor zoomIn = make(true);
+    static const QCursor zoomOut = make(false);
+    return in ? zoomIn : zoomOut;
+}
+
+void TSketchPadWindow::RefreshPointer() {
+    if (settings_.NextClickIsInZoom || settings_.NextClickIsOutZoom) {
+        viewport()->setCursor(ZoomCursor(settings_.NextClickIsInZoom));
+        return;
+    }
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (Session.Dragging() || HandleRect().contains(pointer)) {
+        viewport()->setCursor(Qt::SizeAllCursor);
+        return;
+    }
+    if (pointerCross_)
+        viewport()->setCursor(Qt::CrossCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void TSketchPadWindow::FinishNodePlot() {
+    if (!IsPlotCursorMode(Session.Mode()))
+        return;
+    UpdateBarPositions(settings_);
+    Apply(Session.Click(*network_, settings_, settings_.CurPosX, settings_.CurPosY, true));
+}
+
+void TSketchPadWindow::SnapCursor(int hotkey) {
+    const int s = snapDistance_;
+    const QPoint step = hotkey == kSnapEast    ? QPoint(s, 0)
+                        : hotkey == kSnapWest  ? QPoint(-s, 0)
+                        : hotkey == kSnapNorth ? QPoint(0, -s)
+                                               : QPoint(0, s);
+    if (IsPlotCursorMode(Session.Mode())) {
+        if (SnapPlotCursor(settings_, hotkey, s)) {
+            RefreshNetwork();
+            emit StatusText(QString::fromStdString(CoordinatesText(settings_.CurPosX, settings_.CurPosY)));
+        }
+        return;
+    }
+    // The selected point's handle is dragged by the step, as the pointer would drag it.
+    if (const QRect handle = HandleRect(); !handle.isEmpty() && !Session.Dragging()) {
+        const QPoint from = handle.center();
+        const TPoint start = HandleCentrePlane(from);
+        Apply(Session.BeginDrag(*network_, settings_, start.x, start.y));
+        const TPoint to = HandleCentrePlane(from + step);
+        Apply(Session.DragTo(*network_, settings_, to.x, to.y));
+        Apply(Session.EndDrag(*network_, settings_, to.x, to.y));
+        RefreshNetwork();
+        return;
+    }
+    QCursor::setPos(QCursor::pos() + step);
 }
 
 void TSketchPadWindow::ClickAt(QPoint pixel, bool rightButton) {
@@ -204,6 +297,9 @@ void TSketchPadWindow::ClickAt(QPoint pixel, bool rightButton) {
 void TSketchPadWindow::ChooseMode(sketchstates mode) {
     Apply(Session.ChooseMode(*network_, settings_, mode));
     RefreshNetwork(); // the plot cursor comes or goes with the mode
+    // Choosing a mode ends the zoom clicks and shows the crosshair at once.
+    pointerCross_ = true;
+    RefreshPointer();
 }
 
 QRect TSketchPadWindow::HandleRect() const {
@@ -282,11 +378,16 @@ bool TSketchPadWindow::OpenEntity(TLinkValues& link) {
 }
 
 void TSketchPadWindow::mouseReleaseEvent(QMouseEvent* event) {
+    ReleaseAt(ClientPixel(event->position()));
+}
+
+void TSketchPadWindow::ReleaseAt(QPoint pixel) {
     if (!Session.Dragging())
         return;
-    const QPoint centre = ClientPixel(event->position()) - dragOffset_;
+    const QPoint centre = pixel - dragOffset_;
     const TPoint at = HandleCentrePlane(centre);
     Apply(Session.EndDrag(*network_, settings_, at.x, at.y));
+    RefreshPointer();
 }
 
 void TSketchPadWindow::focusOutEvent(QFocusEvent* event) {
@@ -297,7 +398,10 @@ void TSketchPadWindow::focusOutEvent(QFocusEvent* event) {
 }
 
 void TSketchPadWindow::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pixel = ClientPixel(event->position());
+    MoveTo(ClientPixel(event->position()));
+}
+
+void TSketchPadWindow::MoveTo(QPoint pixel) {
     if (Session.Dragging()) {
         const TPoint at = HandleCentrePlane(pixel - dragOffset_);
         Apply(Session.DragTo(*network_, settings_, at.x, at.y));
@@ -307,6 +411,131 @@ void TSketchPadWindow::mouseMoveEvent(QMouseEvent* event) {
     settings_.LastMouseX = at.x;
     settings_.LastMouseY = at.y;
     emit PointerMoved(QStringLiteral("%1, %2").arg(at.x).arg(at.y));
+    RefreshPointer();
+}
+
+void TSketchPadWindow::wheelEvent(QWheelEvent* event) {
+    // Ctrl+wheel zooms about the pointer, one zoom state a notch; the wheel alone scrolls.
+    if ((event->modifiers() & Qt::ControlModifier) == 0) {
+        wheelAngle_ = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    wheelAngle_ += event->angleDelta().y();
+    const QPoint pixel = ClientPixel(event->position()); // wheel turns reach the window through its viewport
+    while (std::abs(wheelAngle_) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool out = wheelAngle_ < 0;
+        wheelAngle_ += out ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        ZoomStepAt(pixel, out);
+    }
+}
+
+bool TSketchPadWindow::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave:
+        // The pointer position shows only while the pointer is over the window.
+        emit PointerMoved(QString());
+        break;
+    case QEvent::ToolTip: {
+        // The drag handle shows its node's label.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TNetworkPoint* p = Session.Selected();
+        if (p != nullptr && !p->IsShapePoint() && HandleRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), ToQString(p->AsNode()->alabel.str()), viewport());
+            return true;
+        }
+        break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return TouchEvent(static_cast<QTouchEvent*>(event));
+    case QEvent::NativeGesture: {
+        // A touchpad's pinch comes as scale changes: they move an imagined pair of fingers.
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        const QPoint at = ClientPixel(gesture->position());
+        static constexpr double kSpan = 200;
+        if (gesture->gestureType() == Qt::BeginNativeGesture) {
+            pinchSpan_ = kSpan;
+            pinch_.Begin(pinchSpan_, TPoint{at.x(), at.y()});
+        } else if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            pinchSpan_ *= 1 + gesture->value();
+            const TPinchStep step = pinch_.Update(pinchSpan_, TPoint{at.x(), at.y()});
+            for (int i = 0; i < step.Steps; ++i)
+                ZoomStepAt(QPoint(step.Centre.x, step.Centre.y), step.Out);
+        } else if (gesture->gestureType() == Qt::EndNativeGesture) {
+            pinch_.End();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool TSketchPadWindow::TouchEvent(QTouchEvent* event) {
+    event->accept();
+    const QList<QEventPoint>& points = event->points();
+    if (event->type() == QEvent::TouchCancel) {
+        if (touch_ == TTouch::mouse && Session.Dragging())
+            Apply(Session.CancelDrag(*network_, settings_));
+        pinch_.End();
+        touch_ = TTouch::none;
+        return true;
+    }
+    int down = 0;
+    for (const QEventPoint& p : points)
+        down += p.state() != QEventPoint::Released ? 1 : 0;
+    if (down >= 2 && points.size() >= 2) {
+        // Two fingers: a pinch about the point between them.
+        const QPointF a = points[0].position();
+        const QPointF b = points[1].position();
+        const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
+        const QPoint centre = ClientPixel((a + b) / 2);
+        if (touch_ == TTouch::mouse && Session.Dragging())
+            Apply(Session.CancelDrag(*network_, settings_));
+        if (touch_ != TTouch::pinch) {
+            touch_ = TTouch::pinch;
+            pinch_.Begin(distance, TPoint{centre.x(), centre.y()});
+            return true;
+        }
+        const TPinchStep step = pinch_.Update(distance, TPoint{centre.x(), centre.y()});
+        for (int i = 0; i < step.Steps; ++i)
+            ZoomStepAt(QPoint(step.Centre.x, step.Centre.y), step.Out);
+        return true;
+    }
+    if (points.isEmpty())
+        return true;
+    const QPoint at = ClientPixel(points[0].position());
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        touch_ = TTouch::pending;
+        touchStart_ = at;
+        break;
+    case QEvent::TouchUpdate:
+        // A finger that moves is a drag, as the mouse does it; one that stays may still be joined.
+        if (touch_ == TTouch::pending && (at - touchStart_).manhattanLength() > 8) {
+            touch_ = TTouch::mouse;
+            PressAt(touchStart_, Qt::LeftButton);
+        }
+        if (touch_ == TTouch::mouse)
+            MoveTo(at);
+        break;
+    case QEvent::TouchEnd:
+        if (touch_ == TTouch::pending)
+            PressAt(touchStart_, Qt::LeftButton); // a tap
+        if (touch_ != TTouch::pinch)
+            ReleaseAt(at);
+        pinch_.End();
+        touch_ = TTouch::none;
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
@@ -325,12 +554,7 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
         SyncScrollBars();
         RefreshNetwork();
     };
-    auto snapStep = [this](int hotkey) {
-        if (IsPlotCursorMode(Session.Mode()) && SnapPlotCursor(settings_, hotkey, snapDistance_)) {
-            RefreshNetwork();
-            emit StatusText(QString::fromStdString(CoordinatesText(settings_.CurPosX, settings_.CurPosY)));
-        }
-    };
+    auto snapStep = [this](int hotkey) { SnapCursor(hotkey); };
     switch (key) {
     case Qt::Key_Plus:
         zoomed(ZoomInKey(settings_));
@@ -368,11 +592,15 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Z:
         settings_.NextClickIsInZoom = !settings_.NextClickIsInZoom;
         settings_.NextClickIsOutZoom = false;
+        pointerCross_ = true;
+        RefreshPointer();
         emit ZoomClickModeChanged();
         return;
     case Qt::Key_Y:
         settings_.NextClickIsOutZoom = !settings_.NextClickIsOutZoom;
         settings_.NextClickIsInZoom = false;
+        pointerCross_ = true;
+        RefreshPointer();
         emit ZoomClickModeChanged();
         return;
     case Qt::Key_A:

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,10 +18,13 @@
 #include "editing/EditModes.h"
 #include "files/NetworkFile.h"
 #include "files/RecentFiles.h"
+#include "geometry/Viewport.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
 
 class QDialog;
+class QTouchEvent;
+class QWheelEvent;
 
 namespace zan {
 
@@ -52,6 +57,9 @@ public:
     int currentmode() const { return static_cast<int>(Session.Mode()); }
     QDateTime createtime = QDateTime::currentDateTime();
     bool AutoBackup = true;
+    // Which of the six toolbars (Sketch Modes, Sketch Operations, Labels, Widths and Sizes, Snap
+    // Controls, Loop) show while this window is active.
+    std::array<bool, 6> BarIsVisible{true, true, true, true, true, true};
 
     // Reads a network file into this (new) window. Returns the report; the caller shows messages.
     TReadReport OpenFile(const QString& path);
@@ -81,6 +89,20 @@ public:
     void Apply(const TEditResult& result);
     // A click at client pixel `pixel` as the mouse gives it (also Enter and Shift+Enter).
     void ClickAt(QPoint pixel, bool rightButton);
+    // "Finish Node Plot": a right click at the plot cursor, in the plot-cursor modes.
+    void FinishNodePlot();
+    // One snap step (hotkey 51 east, 52 west, 53 north, 54 south) of the arrow keys and the Move
+    // Cursor buttons: the plot cursor in a plot-cursor mode; in Select Object a drag of the
+    // selected point's handle by the snap distance in pixels; otherwise the system pointer.
+    void SnapCursor(int hotkey);
+    // One zoom step about client pixel `pixel` as a zoom click takes it (also the wheel and a
+    // pinch); a refused zoom-in shows its warning.
+    void ZoomStepAt(QPoint pixel, bool out);
+    // Sets the pointer shape for the pending zoom click, the crosshair, or the sizing pointer over
+    // the drag handle. Called whenever the zoom-click flags change.
+    void RefreshPointer();
+    // The pointer shapes of the pending zoom clicks, drawn by the program.
+    static QCursor ZoomCursor(bool in);
     // The entity dialog of a node or link of this window's network; OK repaints the window and
     // reports the edit. Returns whether OK was pressed.
     bool OpenEntity(TNode& node);
@@ -111,6 +133,8 @@ signals:
     void Closed(TSketchPadWindow* window);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -135,8 +159,21 @@ private:
     const int& snapDistance_;
     QImage picture_;
     bool syncing_ = false;
-    QPoint dragOffset_; // pointer position inside the handle at the press
-    QRect shownHandle_; // where the drag handle was last drawn, in client pixels
+    void PressAt(QPoint pixel, Qt::MouseButton button);
+    void MoveTo(QPoint pixel);
+    void ReleaseAt(QPoint pixel);
+    // Touch input: one finger taps and drags as the mouse does; two fingers pinch to zoom.
+    bool TouchEvent(QTouchEvent* event);
+
+    QPoint dragOffset_;         // pointer position inside the handle at the press
+    QRect shownHandle_;         // where the drag handle was last drawn, in client pixels
+    bool pointerCross_ = false; // the crosshair, once a mode was chosen or the window pressed
+    int wheelAngle_ = 0;        // Ctrl+wheel rotation not yet turned into zoom steps
+    TPinchZoom pinch_;
+    double pinchSpan_ = 0; // a touchpad pinch's imagined distance between the fingers
+    // A one-finger touch not yet known to be a tap, a drag or the start of a pinch.
+    enum class TTouch { none, pending, mouse, pinch } touch_ = TTouch::none;
+    QPoint touchStart_;
 };
 
 } // namespace zan

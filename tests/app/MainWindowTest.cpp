@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QDialog>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSet>
@@ -28,6 +29,7 @@
 
 #include "app/CommandTree.h"
 #include "app/SketchPadWindow.h"
+#include "app/ToolDialogs.h"
 #include "ScriptedWindow.h"
 #include "TestNetworks.h"
 #include "files/NetworkFile.h"
@@ -324,8 +326,11 @@ TEST(MainWindow, ScrollBarsFollowTheViewportArithmetic) {
 
 TEST(MainWindow, WindowLimitHoldsOnEveryPathThatCreatesOne) {
     TScriptedWindow s;
-    for (int i = 0; i < kMaxSketchWindows; ++i)
-        ASSERT_NE(s.window.NewSketchWindow(), nullptr) << i;
+    for (int i = 0; i < kMaxSketchWindows; ++i) {
+        TSketchPadWindow* w = s.window.NewSketchWindow();
+        ASSERT_NE(w, nullptr) << i;
+        w->Network().Modified = true; // a touched window stays when the next one comes
+    }
     EXPECT_EQ(s.window.NewSketchWindow(), nullptr);
     EXPECT_EQ(s.window.NewView(), nullptr);
     QTemporaryDir dir;
@@ -486,44 +491,44 @@ TEST(MainWindow, ExitFromFileMenuClosesTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
 
-TEST(MainWindow, AboutBoxShowsProgramAndVersion) {
+TEST(MainWindow, AboutBoxShowsProgramAndVersionAndSwapsItsPicture) {
     TZanMainWindow window;
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // The box is modal; a timer running inside its event loop reads it and closes it.
-    QString title;
-    QString text;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            poll.stop();
-            box->accept();
-        }
-    });
-    poll.start();
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    giveUp.start(10000);
-
+    QString title, name, version, close;
+    int before = -1, after = -1;
+    window.DialogHook = [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        name = dialog.findChild<QLabel*>(QStringLiteral("aboutName"))->text();
+        version = dialog.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text();
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("aboutClose"));
+        close = button->text();
+        auto* about = qobject_cast<TAboutBox*>(&dialog);
+        before = about->Picture();
+        QTest::mouseClick(dialog.findChild<QLabel*>(QStringLiteral("aboutPicture")), Qt::LeftButton);
+        after = about->Picture();
+        button->click();
+        return dialog.result();
+    };
     QTest::keyClick(&window, Qt::Key_H, Qt::AltModifier);
     QMenu* helpMenu = window.findChild<QMenu*>(QStringLiteral("frame.helpMenu"));
     ASSERT_NE(helpMenu, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return helpMenu->isVisible(); }));
     QTest::keyClick(helpMenu, Qt::Key_A);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
 
     EXPECT_EQ(title.toStdString(), "About Zan");
-    EXPECT_TRUE(text.contains(QStringLiteral("Zan " ZAN_VERSION))) << text.toStdString();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(name.toStdString(), "Zan");
+    // The version in four parts after the build's word size.
+    QString four = QStringLiteral(ZAN_VERSION);
+    while (four.count(QLatin1Char('.')) < 3)
+        four += QStringLiteral(".0");
+    EXPECT_EQ(version, QStringLiteral("Version: %1-bit  %2\n").arg(sizeof(void*) * 8).arg(four));
+    EXPECT_EQ(close.toStdString(), "Close");
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
 }
 
 } // namespace
