@@ -1409,7 +1409,10 @@ void TZanMainWindow::PlaceToolbars(const std::array<TToolbarPlace, 6>& places) {
     for (std::size_t k = 0; k + 1 < items.size(); ++k) {
         const TItem& a = items[k];
         const TItem& b = items[k + 1];
-        if (a.row != b.row || a.row == std::numeric_limits<std::int64_t>::max() || b.position <= a.position)
+        if (a.row != b.row || a.row == std::numeric_limits<std::int64_t>::max())
+            continue;
+        // A position inside the earlier toolbar leaves both packed: the earlier one is never cut.
+        if (b.position - a.position < ToolBars_[a.bar]->sizeHint().width())
             continue;
         const qsizetype field = sizeField(ToolBars_[a.bar]);
         if (field < 0)

@@ -365,6 +365,9 @@ TEST(ShellToolbars, PlacementsComeBackExactlyAfterARestart) {
         EXPECT_EQ(start[3].Row, 2);
         EXPECT_EQ(start[2].Position, 0);
         EXPECT_GE(start[3].Position, 234);
+        // A position inside the toolbar before never cuts that toolbar short.
+        for (std::size_t i : {1u, 2u})
+            EXPECT_GE(main.ToolBars()[i]->width(), main.ToolBars()[i]->sizeHint().width()) << i;
 
         main.OpenFiles({path});
         // Moved by the user: Widths and Sizes first in row 0 with Sketch Modes far to its right,
