@@ -34,8 +34,21 @@ int TypeIndex(int type) {
     return type >= 1 && type <= kLastEntityType ? type : 0;
 }
 
-// Position of the first ":" outside quotes and braces within the reach, or npos.
-std::size_t FindSeparator(std::string_view text) {
+bool IsBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool UsesLinkExpressions(TWidthStatus s) {
+    return s == TWidthStatus::widthh || s == TWidthStatus::colorr || s == TWidthStatus::arrow;
+}
+
+bool UsesNodeExpressions(TWidthStatus s) {
+    return s == TWidthStatus::widthh || s == TWidthStatus::colorr || s == TWidthStatus::traverse;
+}
+
+} // namespace
+
+std::size_t FindWidthSeparator(std::string_view text) {
     bool inQuote = false;
     int braces = 0;
     const std::size_t reach = std::min(text.size(), kSeparatorReach);
@@ -58,25 +71,11 @@ std::size_t FindSeparator(std::string_view text) {
     return std::string_view::npos;
 }
 
-bool IsBlank(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
-bool UsesLinkExpressions(TWidthStatus s) {
-    return s == TWidthStatus::widthh || s == TWidthStatus::colorr || s == TWidthStatus::arrow;
-}
-
-bool UsesNodeExpressions(TWidthStatus s) {
-    return s == TWidthStatus::widthh || s == TWidthStatus::colorr || s == TWidthStatus::traverse;
-}
-
-} // namespace
-
 std::vector<std::string> SplitWidthExpressions(std::string_view text) {
     std::vector<std::string> parts;
     std::string_view rest = text;
     while (!rest.empty() && parts.size() < kMaxWidthExpressions) {
-        const std::size_t sep = FindSeparator(rest);
+        const std::size_t sep = FindWidthSeparator(rest);
         if (sep == std::string_view::npos) {
             parts.emplace_back(rest);
             break;

@@ -29,6 +29,9 @@ using TSliceValues = std::array<double, 11>;
 // is part of the expression); after each separator the remaining text is cut to 100 characters. At
 // most ten expressions; an empty text gives none.
 std::vector<std::string> SplitWidthExpressions(std::string_view text);
+// Position of the first ":" of a width text outside '...' and {...}, searched within its first 50
+// characters; npos when there is none.
+std::size_t FindWidthSeparator(std::string_view text);
 
 // The first interval k (1..40) with bottom[k] <= value <= top[k], or 0 when none holds it.
 int IntervalOf(double value, const std::array<double, kWidthIntervals + 1>& bottom,

@@ -140,6 +140,9 @@ public:
     bool IsDrawnN = true;   // false for a deleted point kept for undelete
     bool Flag = false;      // general mark for the duration of one command
     bool IsActivePolygonCorner = false;
+    // A number an analysis gives the point for the duration of one run (a dense index into its own
+    // arrays); meaningless outside it.
+    std::int32_t WorkIndex = 0;
     TYourPolygonList YourPolygonList;
 
     bool IsShapePoint() const { return NType == kShapePointType; }
@@ -227,6 +230,8 @@ public:
     std::int32_t snumb = 0; // serial number
     std::int32_t PolyId = 0;
     TRect PolygonRectangle;
+    // The mark value the last shortest-path run carried to this node; kept until the next run.
+    std::int32_t NInteger = 0;
     TValueArray NValue;
     TLinkList LinkList;
     TMyPolygonList MyPolygonList;
@@ -338,5 +343,10 @@ double Orientation(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32
 
 // Sets an element's strings to exactly n, removing surplus from the end or appending empty texts.
 void FitStrings(TStringList& strings, std::int32_t n);
+
+// A statewide network holds millions of points: their sizes are watched (64-bit builds).
+static_assert(sizeof(void*) != 8 || sizeof(TShapePoint) == 48, "a shape point grew");
+static_assert(sizeof(void*) != 8 || sizeof(TNode) == 144, "a node grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLinkValues) == 128, "a link record grew");
 
 } // namespace zan
