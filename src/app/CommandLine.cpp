@@ -38,6 +38,8 @@ QString QtOptionName(const QString& arg) {
 TCommandLine ParseCommandLine(const QStringList& args) {
     TCommandLine result;
     bool optionsEnded = false;
+    bool shortestPath = false;
+    bool hasFrom = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         const bool isOption = !optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
@@ -97,6 +99,21 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.Action = TCommandLine::EAction::Screenshot;
             result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--shortest-path")) {
+            shortestPath = true;
+        } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '%1' needs a node name").arg(arg);
+                return result;
+            }
+            if (arg == QLatin1String("--from")) {
+                result.PathFrom = args.at(++i);
+                hasFrom = true;
+            } else {
+                result.PathTo = args.at(++i);
+                result.HasPathTo = true;
+            }
         } else if (arg == QLatin1String("--size")) {
             const QStringList parts =
                 i + 1 < args.size() ? args.at(i + 1).split(QLatin1Char('x')) : QStringList();
@@ -126,7 +143,21 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             return result;
         }
     }
+    if ((hasFrom || result.HasPathTo) && !shortestPath) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage = QStringLiteral("options '--from' and '--to' belong to '--shortest-path'");
+        return result;
+    }
+    if (shortestPath) {
+        if (result.Action != TCommandLine::EAction::SaveAs) {
+            result.Action = TCommandLine::EAction::Error;
+            result.ErrorMessage = QStringLiteral("option '--shortest-path' needs '--save-as OUT'");
+            return result;
+        }
+        result.Action = TCommandLine::EAction::ShortestPath;
+    }
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
+         result.Action == TCommandLine::EAction::ShortestPath ||
          result.Action == TCommandLine::EAction::Plot) &&
         result.File.isEmpty()) {
         result.Action = TCommandLine::EAction::Error;
@@ -150,6 +181,11 @@ QString UsageText() {
                           "                          and exit\n"
                           "  --screenshot OUT [FILE]  start the editor (opening FILE), save a picture of\n"
                           "                          its window to OUT (.png) and exit\n"
+                          "  --shortest-path [--from NAME] [--to NAME] --save-as OUT [--version V] FILE\n"
+                          "                          mark shortest paths with the settings saved in\n"
+                          "                          FILE, from node NAME (default: the saved starting\n"
+                          "                          nodes) to node NAME (default: the saved ending\n"
+                          "                          node), write the result to OUT and exit\n"
                           "  -h, --help              show this help and exit\n"
                           "  --version               show the version and exit\n"
                           "\n"

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "files/NetworkCommands.h"
 #include "render/PlotImage.h"
@@ -75,6 +77,13 @@ int main(int argc, char* argv[]) {
         return zan::SaveAsCommand(commandLine.File.toLocal8Bit().toStdString(),
                                   commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version,
                                   std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::ShortestPath:
+        return zan::ShortestPathCommand(
+            commandLine.File.toLocal8Bit().toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
+            commandLine.Version, commandLine.PathFrom.toLocal8Bit().toStdString(),
+            commandLine.HasPathTo ? std::optional<std::string>(commandLine.PathTo.toLocal8Bit().toStdString())
+                                  : std::nullopt,
+            std::cout, std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::Plot: {
         // Drawing into an image, SVG or PDF needs no display, but brushes, fonts and bitmaps need a
         // QGuiApplication: it runs on the offscreen platform whatever the environment names.

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -79,6 +81,13 @@ const std::vector<TRunCase> kRuns = {
     {"HelpWithFile", {"net.dt", "-h"}, 0, "Usage: zanwin", ""},
     {"UnknownOption", {"--frobnicate"}, 1, "", "zanwin: unknown option '--frobnicate'"},
     {"TwoFiles", {"a.dt", "b.dt"}, 1, "", "zanwin: only one file"},
+    {"PathWithoutOutput", {"--shortest-path", "net.dta"}, 1, "", "'--shortest-path' needs '--save-as OUT'"},
+    {"FromWithoutPath",
+     {"--from", "A", "--save-as", "o.dta", "net.dta"},
+     1,
+     "",
+     "belong to '--shortest-path'"},
+    {"FromWithoutName", {"--shortest-path", "--from"}, 1, "", "'--from' needs a node name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),
@@ -140,6 +149,89 @@ TEST(Zanwin, SummarisesAndConvertsNetworkFiles) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "Network will be closed. (Network Read Error 1)\n");
+}
+
+// --shortest-path marks the distances of a saved network's nodes with its saved settings.
+TEST(Zanwin, MarksShortestPathsFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string in = dir.filePath(QStringLiteral("roads.dta")).toStdString();
+    {
+        // A -2- B -3- C, and A -9- C; links of type 1 cost their attribute LEN, nodes receive their
+        // distance in attribute 1 and links the mark in attribute 2.
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        net.NodeDef.Classs[1].ename = "Stop";
+        net.NodeDef.Classs[1].atcount = 1;
+        net.NodeDef.Classs[1].EnsureAttribute(1);
+        net.LinkDef.Classs[1].ename = "Road";
+        net.LinkDef.Classs[1].atcount = 2;
+        net.LinkDef.Classs[1].EnsureAttribute(1).SetAlias("len");
+        net.LinkDef.Classs[1].EnsureAttribute(2).aformat = 'I';
+        window.wd.linkcriterion[1] = "LEN";
+        window.Display.MarkedAttributesN[1] = 1;
+        window.Display.MarkedAttributesL[1] = 2;
+        window.Display.ShortestPathNameList[1] = {"C"};
+        window.Display.LinkMark[1] = 4;
+        net.InitialNode.NType = 1;
+        net.InitialLink.LType = 1;
+        zan::THashEntry* cell = nullptr;
+        std::vector<zan::TNode*> nodes;
+        for (const char* name : {"A", "B", "C"}) {
+            zan::TNode* n = net.Hash.InsertNode(static_cast<int>(nodes.size()) * 100, 0, 1, true, cell);
+            n->alabel = name;
+            nodes.push_back(n);
+        }
+        auto road = [&](zan::TNode* a, zan::TNode* b, double len) {
+            zan::TLink* l1 = nullptr;
+            zan::TLink* l2 = nullptr;
+            zan::TLinkValues* link = net.Hash.InsertLink(*a, *b, l1, l2, 2, true);
+            link->LValue[0] = len;
+        };
+        road(nodes[0], nodes[1], 2);
+        road(nodes[1], nodes[2], 3);
+        road(nodes[0], nodes[2], 9);
+        net.Hash.fixrectangles(window);
+        ASSERT_EQ(zan::SaveNetworkFile(in, net, window, 9).code, zan::kFileOK);
+    }
+    const QString out = dir.filePath(QStringLiteral("marked.dta"));
+    auto distances = [](const QString& path) {
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        EXPECT_EQ(zan::OpenNetworkFile(path.toStdString(), net, window).code, zan::kFileOK);
+        std::map<std::string, double> d;
+        net.Hash.ForEachNode([&](const zan::TNode& n) { d[n.alabel.str()] = n.NValue[0]; });
+        std::map<std::string, double> marks;
+        net.Hash.ForEachLink([&](const zan::TLinkValues& l) {
+            marks[l.AEnd->alabel.str() + l.BEnd->alabel.str()] = l.LValue[1];
+        });
+        return std::pair{d, marks};
+    };
+
+    // From the saved start C; then from A to C, marking only that path.
+    TRun run = RunZanwin(
+        {QStringLiteral("--shortest-path"), QStringLiteral("--save-as"), out, QString::fromStdString(in)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "reached 3 nodes\n");
+    auto [d, marks] = distances(out);
+    EXPECT_EQ(d, (std::map<std::string, double>{{"A", 5}, {"B", 3}, {"C", 0}}));
+    EXPECT_EQ(marks, (std::map<std::string, double>{{"AB", 4}, {"BC", 4}, {"AC", 0}}));
+
+    run = RunZanwin({QStringLiteral("--shortest-path"), QStringLiteral("--from"), QStringLiteral("A"),
+                     QStringLiteral("--to"), QStringLiteral("B"), QStringLiteral("--save-as"), out,
+                     QString::fromStdString(in)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::tie(d, marks) = distances(out);
+    EXPECT_EQ(d, (std::map<std::string, double>{{"A", 0}, {"B", 2}, {"C", 5}}));
+    EXPECT_EQ(marks, (std::map<std::string, double>{{"AB", 4}, {"BC", 0}, {"AC", 0}}));
+
+    // A start that does not exist: the program's message, exit 1, nothing written.
+    QFile::remove(out);
+    run = RunZanwin({QStringLiteral("--shortest-path"), QStringLiteral("--from"), QStringLiteral("NOWHERE"),
+                     QStringLiteral("--save-as"), out, QString::fromStdString(in)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Starting node not found. (Mark Shortest Paths)\n");
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // --plot draws a network file into a picture without a display.

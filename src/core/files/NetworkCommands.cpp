@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/ShortestPath.h"
 #include "files/NetworkFile.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
@@ -115,6 +116,44 @@ int SaveAsCommand(const std::string& in, const std::string& out, int version, st
         err << "Network write error " << written.code << " (Cannot Write File)\n";
         return 1;
     }
+    return 0;
+}
+
+int ShortestPathCommand(const std::string& in, const std::string& out, int version, const std::string& from,
+                        const std::optional<std::string>& to, std::ostream& report, std::ostream& err,
+                        TWhenDone whenDone) {
+    if (HeaderOfVersion(version) == nullptr) {
+        err << "There is no network file version " << version << " (versions: 1, 3, 4, 5, 6, 7, 8, 9).\n";
+        return 1;
+    }
+    const TCommandNetwork net(whenDone);
+    TWindowSettings window;
+    const TReadReport read = OpenNetworkFile(in, *net, window);
+    ReportDropped(read, err);
+    if (ReadFailed(read, err))
+        return 1;
+    TDisplaySettings& d = window.Display;
+    if (!from.empty()) {
+        for (auto& names : d.ShortestPathNameList)
+            names.clear();
+        d.ShortestPathNameList[1] = {from};
+    }
+    if (to)
+        d.ShortestPathEndName = *to;
+    const TPathRun run = MarkShortestPaths(*net, window);
+    if (run.outcome == TPathOutcome::noStart) {
+        err << kNoStartText << " (" << kPathCaption << ")\n";
+        return 1;
+    }
+    net->Modified = true;
+    const TWriteReport written = SaveNetworkFile(out, *net, window, version);
+    if (written.realErrors > 0)
+        err << "Real number errors converted to 0\n";
+    if (written.code != kFileOK) {
+        err << "Network write error " << written.code << " (Cannot Write File)\n";
+        return 1;
+    }
+    report << "reached " << run.reached << " nodes\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -49,5 +50,14 @@ int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err,
 // formatted are reported on `err`. Returns 0, or 1 when reading or writing failed.
 int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,
                   TWhenDone whenDone = TWhenDone::Release);
+
+// Reads `in`, marks shortest paths with the shortest-path settings saved in it and writes the
+// result to `out` in `version`. A `from` name replaces the saved starting nodes (it starts group 1,
+// with group 1's mark value); a `to` name replaces the saved ending node. Prints how many nodes were
+// reached on `report`. Returns 0, or 1 when reading or writing failed or no starting node was found
+// ("Starting node not found.").
+int ShortestPathCommand(const std::string& in, const std::string& out, int version, const std::string& from,
+                        const std::optional<std::string>& to, std::ostream& report, std::ostream& err,
+                        TWhenDone whenDone = TWhenDone::Release);
 
 } // namespace zan
