@@ -127,21 +127,25 @@ TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const T
             link.LValue[*slot] = 0;
     });
     TLinkCostEvaluator costs(net, window);
+    // A node's arcs lie together: the target and the cost that every step reads side by side, the
+    // half-link (needed only when a distance improves) apart.
+    struct TArc {
+        double cost;
+        std::int32_t target;
+    };
     std::vector<std::int64_t> first(count + 1, 0);
-    std::vector<std::int32_t> target;
-    std::vector<double> cost;
+    std::vector<TArc> arcs;
     std::vector<TLink*> entry;
     for (std::size_t i = 0; i < count; ++i) {
-        first[i] = static_cast<std::int64_t>(target.size());
+        first[i] = static_cast<std::int64_t>(arcs.size());
         for (TLink* half : nodes[i]->LinkList) {
             if (!half->LinkData->IsDrawnL)
                 continue;
-            target.push_back(half->OppEndNode->WorkIndex);
-            cost.push_back(costs.Cost(*half->LinkData, half->IsAEnd()));
+            arcs.push_back({costs.Cost(*half->LinkData, half->IsAEnd()), half->OppEndNode->WorkIndex});
             entry.push_back(half);
         }
     }
-    first[count] = static_cast<std::int64_t>(target.size());
+    first[count] = static_cast<std::int64_t>(arcs.size());
 
     std::vector<double> distance(count, kUnreached);
     std::vector<TLink*> via(count, nullptr);
@@ -158,13 +162,14 @@ TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const T
         const double dx = distance[static_cast<std::size_t>(x)];
         for (std::int64_t e = first[static_cast<std::size_t>(x)]; e < first[static_cast<std::size_t>(x) + 1];
              ++e) {
-            const std::int32_t y = target[static_cast<std::size_t>(e)];
+            const TArc& arc = arcs[static_cast<std::size_t>(e)];
+            const std::int32_t y = arc.target;
             const auto yi = static_cast<std::size_t>(y);
             if (final[yi])
                 continue;
             if (sequence[yi] < 0)
                 sequence[yi] = discovered++;
-            const double c = cost[static_cast<std::size_t>(e)];
+            const double c = arc.cost;
             double d = dx + c;
             if (d > limit)
                 d = kUnreached;
