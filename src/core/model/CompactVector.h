@@ -154,7 +154,8 @@ private:
         const std::uint32_t cap = capacity & kCapacityMask;
         std::destroy_n(items, cap);
         if ((capacity & kBorrowed) == 0)
-            ::operator delete(reinterpret_cast<Header*>(items) - 1, BlockBytes(cap));
+            ::operator delete(reinterpret_cast<Header*>(items) -
+                              1); // unsized: clang leaves sized delete off by default
     }
     void Release() noexcept {
         if (data_ == nullptr)
