@@ -39,6 +39,7 @@
 #include "app/EntityDialog.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
+#include "app/ShortestPathDialog.h"
 #include "app/SketchPadWindow.h"
 #include "app/ToolDialogs.h"
 #include "app/ViewDialogs.h"
@@ -566,6 +567,7 @@ void TZanMainWindow::ConnectCommands() {
     on("window.tilevertical", [this] { Tile(true); });
     on("window.arrange", [this] { ArrangeIcons(); });
     on("tools.namereplace.nodes", withActive([this](TSketchPadWindow& w) { NameReplace(w, true); }));
+    on("tools.shortestpath", withActive([this](TSketchPadWindow& w) { MarkShortestPaths(w); }));
     on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
     on("window.cascade", [this] { MdiArea_->cascadeSubWindows(); });
     for (const TModeCommand& m : kModeCommands) {
@@ -1335,6 +1337,28 @@ void TZanMainWindow::NameReplace(TSketchPadWindow& window, bool nodes) {
         return;
     window.RefreshNetwork();
     NetworkEdited(&window);
+}
+
+void TZanMainWindow::MarkShortestPaths(TSketchPadWindow& window) {
+    TShortestPathDB dialog(window.Network(), window.Settings(), this);
+    dialog.Warn = [this](const QString& caption, const QString& text) {
+        Ask(caption, text, QMessageBox::Ok, QMessageBox::Warning);
+    };
+    // A run repaints every window of the network; so does a new search.
+    dialog.Refresh = [this, &window] {
+        window.RefreshNetwork();
+        for (TWindowId id : Table_.SameBase(window.Id)) {
+            if (TSketchPadWindow* view = WidgetOf(id))
+                view->RefreshNetwork();
+        }
+    };
+    // No window may close under a run.
+    const bool wasBusy = Busy;
+    Busy = true;
+    const int result = RunDialog(dialog);
+    Busy = wasBusy;
+    if (result == QDialog::Accepted)
+        NetworkEdited(&window);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -106,6 +106,8 @@ public:
     // Tools, Name Replace, Nodes... (nodes) or Links...: replaces text in the names of the active
     // window's drawn nodes or links; a changed name marks the network modified and repaints it.
     void NameReplace(TSketchPadWindow& window, bool nodes);
+    // Tools, Mark Shortest Path...: the dialog on the active window; OK marks the network modified.
+    void MarkShortestPaths(TSketchPadWindow& window);
 
     // Where each of the six toolbars is: shown or not, its dock row (counting the rows of shown
     // toolbars from the top) and its position in the row, in pixels.

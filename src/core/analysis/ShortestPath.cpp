@@ -109,10 +109,8 @@ TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const T
     }
     if (starts.empty())
         return run;
-    if (!keepGoing(TPathStage::initializing, 0)) {
-        run.outcome = TPathOutcome::stopped;
-        return run;
-    }
+    // A stop asked for while initialising takes effect once the initialisation is done.
+    const bool stopAsked = !keepGoing(TPathStage::initializing, 0);
 
     // Initialising: every node gets a working index; the marked link attributes go to 0; the
     // drawn links become arrays of targets and costs in each node's link order.
@@ -186,7 +184,7 @@ TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const T
     };
 
     // Building: the starting nodes are final at distance 0 and are expanded first, in order.
-    if (!keepGoing(TPathStage::building, 0)) {
+    if (stopAsked || !keepGoing(TPathStage::building, 0)) {
         run.outcome = TPathOutcome::stopped;
         return run;
     }
@@ -261,6 +259,28 @@ TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const T
     }
     run.outcome = TPathOutcome::done;
     return run;
+}
+
+void SetSearchForMark(TNetwork& net, const TDisplaySettings& settings) {
+    const double value = settings.LinkMark[1];
+    auto apply = [&](TEntityClass& schema, const std::array<std::int32_t, kLastEntityType + 1>& marked,
+                     bool use) {
+        for (int type = 1; type <= kLastEntityType; ++type) {
+            TEntityType& t = schema.TypeOf(type);
+            for (int i = 1; i <= kMaxAttributes; ++i) {
+                TAttrib* a = t.Attribute(i);
+                if (a == nullptr)
+                    continue;
+                const bool searched = use && i == marked[static_cast<std::size_t>(type)] && i <= t.atcount &&
+                                      (a->aformat == 'I' || a->aformat == 'R');
+                a->rangeset = searched;
+                if (searched)
+                    a->brange = a->trange = value;
+            }
+        }
+    };
+    apply(net.LinkDef, settings.MarkedAttributesL, true);
+    apply(net.NodeDef, settings.MarkedAttributesN, settings.HowNodesMarked == 1);
 }
 
 } // namespace zan

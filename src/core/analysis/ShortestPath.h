@@ -62,7 +62,8 @@ private:
 enum class TPathStage { initializing, building, marking };
 
 // Asked between steps with the stage and the number of nodes made final so far; returning false
-// stops the run (nothing is marked then).
+// stops the run after the step in hand (nothing is marked then; the marked link attributes keep the
+// zeros of the initialisation).
 using TPathPoll = std::function<bool(TPathStage stage, std::int64_t settled)>;
 
 enum class TPathOutcome {
@@ -94,5 +95,10 @@ struct TPathTree {
 // until the next run. `tree`, when given, receives the tree for inspection.
 TPathRun MarkShortestPaths(TNetwork& net, const TWindowSettings& window, const TPathPoll& poll = {},
                            TPathTree* tree = nullptr);
+
+// "Set Search for Mark": the marked attribute of each link type (and, when nodes receive the mark
+// value, of each node type) is searched for the first group's mark value when it is a number (I or
+// R); the range of every other attribute of those schemas is cleared.
+void SetSearchForMark(TNetwork& net, const TDisplaySettings& settings);
 
 } // namespace zan
