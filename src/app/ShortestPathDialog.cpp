@@ -75,6 +75,9 @@ TPathStatusWindow::TPathStatusWindow(QWidget* parent) : QDialog(parent) {
     text_->setObjectName(QStringLiteral("pathStatusText"));
     text_->setMinimumWidth(220);
     layout->addWidget(text_);
+    progress_ = new QLabel(this);
+    progress_->setObjectName(QStringLiteral("pathStatusProgress"));
+    layout->addWidget(progress_);
     button_ = new QPushButton(QStringLiteral("Stop"), this);
     button_->setObjectName(QStringLiteral("pathStatusButton"));
     layout->addWidget(button_);
@@ -92,6 +95,14 @@ void TPathStatusWindow::SetText(const QString& text) {
 
 QString TPathStatusWindow::Text() const {
     return text_->text();
+}
+
+void TPathStatusWindow::SetProgress(std::int64_t settled) {
+    progress_->setText(QStringLiteral("%1 nodes final").arg(settled));
+}
+
+QString TPathStatusWindow::Progress() const {
+    return progress_->text();
 }
 
 void TPathStatusWindow::Finish() {
@@ -282,7 +293,8 @@ bool TShortestPathDB::Go() {
     delete status_;
     status_ = new TPathStatusWindow(this);
     status_->show();
-    const TPathRun run = MarkShortestPaths(net_, window_, [this](TPathStage stage, std::int64_t) {
+    const TPathRun run = MarkShortestPaths(net_, window_, [this](TPathStage stage, std::int64_t settled) {
+        status_->SetProgress(settled);
         status_->SetText(stage == TPathStage::initializing ? QStringLiteral("Initializing...")
                          : stage == TPathStage::building   ? QStringLiteral("Building...")
                                                            : QStringLiteral("Marking..."));
@@ -298,6 +310,7 @@ bool TShortestPathDB::Go() {
         return false;
     }
     status_->Finish();
+    status_->SetProgress(run.reached);
     marked_ = marked_ || run.outcome == TPathOutcome::done;
     if (Refresh)
         Refresh();

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,9 @@ class TPathStatusWindow : public QDialog {
 public:
     explicit TPathStatusWindow(QWidget* parent = nullptr);
     void SetText(const QString& text);
+    // How many nodes have their final distance so far.
+    void SetProgress(std::int64_t settled);
+    QString Progress() const;
     // The run ended: "Done." and the button closes the window.
     void Finish();
     bool StopPressed() const { return stopped_; }
@@ -40,6 +44,7 @@ public:
 
 private:
     QLabel* text_ = nullptr;
+    QLabel* progress_ = nullptr;
     QPushButton* button_ = nullptr;
     bool stopped_ = false;
     bool finished_ = false;

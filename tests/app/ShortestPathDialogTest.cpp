@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,7 @@ TEST_F(PathDialog, RunsMarksAndStopsFromItsStatusWindow) {
     ASSERT_NE(dialog.Status(), nullptr);
     EXPECT_EQ(dialog.Status()->Text(), QStringLiteral("Done."));
     EXPECT_EQ(dialog.Status()->Button()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.Status()->Progress(), QStringLiteral("3 nodes final"));
 
     // Stopped from the status window: "Go" and OK are disabled while it runs, nothing is marked.
     Field<QSpinBox>(dialog, "LinkMark1")->setValue(9);
@@ -131,6 +134,33 @@ TEST_F(PathDialog, RunsMarksAndStopsFromItsStatusWindow) {
     EXPECT_EQ(mark->brange, 9);
     EXPECT_EQ(mark->trange, 9);
     EXPECT_FALSE(w->Network().LinkDef.TypeOf(1).Attribute(1)->rangeset);
+}
+
+TEST_F(PathDialog, ADoubleClickOnAStartFieldListsMoreStartingNodes) {
+    TShortestPathDB dialog(w->Network(), w->Settings());
+    QTimer fill;
+    fill.setInterval(10);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (list == nullptr)
+            return;
+        fill.stop();
+        list->findChild<QPlainTextEdit*>(QStringLiteral("MoreNames"))
+            ->setPlainText(QStringLiteral("B\n\n  C \n"));
+        list->accept();
+    });
+    fill.start();
+    QTest::mouseDClick(Field<QLineEdit>(dialog, "StartName2"), Qt::LeftButton);
+    Field<QLineEdit>(dialog, "StartName1")->setText(QStringLiteral("A"));
+    Field<QSpinBox>(dialog, "LinkMark2")->setValue(2);
+    Field<QRadioButton>(dialog, "MarkByValue")->setChecked(true);
+    Field<QComboBox>(dialog, "NodeAttribute1")->setCurrentIndex(1);
+    ASSERT_TRUE(dialog.Go());
+    EXPECT_EQ(w->Settings().Display.ShortestPathNameList[2], (std::vector<std::string>{"", "B", "C"}));
+    // B and C start group 2: they carry its mark; A is group 1's.
+    EXPECT_EQ(nodes[0]->NValue[0], 1);
+    EXPECT_EQ(nodes[1]->NValue[0], 2);
+    EXPECT_EQ(nodes[2]->NValue[0], 2);
 }
 
 TEST_F(PathDialog, PagesHideWithoutTypesAndTheMenuCommandMarksTheNetworkModified) {
