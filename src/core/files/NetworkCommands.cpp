@@ -1,5 +1,6 @@
 #include "files/NetworkCommands.h"
 
+#include <functional>
 #include <memory>
 
 #include "analysis/ShortestPath.h"
@@ -97,8 +98,12 @@ int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err, T
     return 0;
 }
 
-int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,
-                  TWhenDone whenDone) {
+namespace {
+
+// Reads `in`, lets `change` work on the network (false: stop with exit status 1, having said why on
+// `err`) and writes the network to `out` in `version`.
+int ReadChangeWrite(const std::string& in, const std::string& out, int version, std::ostream& err,
+                    TWhenDone whenDone, const std::function<bool(TNetwork&, TWindowSettings&)>& change) {
     if (HeaderOfVersion(version) == nullptr) {
         err << "There is no network file version " << version << " (versions: 1, 3, 4, 5, 6, 7, 8, 9).\n";
         return 1;
@@ -108,6 +113,8 @@ int SaveAsCommand(const std::string& in, const std::string& out, int version, st
     const TReadReport report = OpenNetworkFile(in, *net, window);
     ReportDropped(report, err);
     if (ReadFailed(report, err))
+        return 1;
+    if (change && !change(*net, window))
         return 1;
     const TWriteReport written = SaveNetworkFile(out, *net, window, version);
     if (written.realErrors > 0)
@@ -119,42 +126,38 @@ int SaveAsCommand(const std::string& in, const std::string& out, int version, st
     return 0;
 }
 
+} // namespace
+
+int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,
+                  TWhenDone whenDone) {
+    return ReadChangeWrite(in, out, version, err, whenDone, {});
+}
+
 int ShortestPathCommand(const std::string& in, const std::string& out, int version, const std::string& from,
                         const std::optional<std::string>& to, std::ostream& report, std::ostream& err,
                         TWhenDone whenDone) {
-    if (HeaderOfVersion(version) == nullptr) {
-        err << "There is no network file version " << version << " (versions: 1, 3, 4, 5, 6, 7, 8, 9).\n";
-        return 1;
-    }
-    const TCommandNetwork net(whenDone);
-    TWindowSettings window;
-    const TReadReport read = OpenNetworkFile(in, *net, window);
-    ReportDropped(read, err);
-    if (ReadFailed(read, err))
-        return 1;
-    TDisplaySettings& d = window.Display;
-    if (!from.empty()) {
-        for (auto& names : d.ShortestPathNameList)
-            names.clear();
-        d.ShortestPathNameList[1] = {from};
-    }
-    if (to)
-        d.ShortestPathEndName = *to;
-    const TPathRun run = MarkShortestPaths(*net, window);
-    if (run.outcome == TPathOutcome::noStart) {
-        err << kNoStartText << " (" << kPathCaption << ")\n";
-        return 1;
-    }
-    net->Modified = true;
-    const TWriteReport written = SaveNetworkFile(out, *net, window, version);
-    if (written.realErrors > 0)
-        err << "Real number errors converted to 0\n";
-    if (written.code != kFileOK) {
-        err << "Network write error " << written.code << " (Cannot Write File)\n";
-        return 1;
-    }
-    report << "reached " << run.reached << " nodes\n";
-    return 0;
+    TPathRun run;
+    const int status =
+        ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+            TDisplaySettings& d = window.Display;
+            if (!from.empty()) {
+                for (auto& names : d.ShortestPathNameList)
+                    names.clear();
+                d.ShortestPathNameList[1] = {from};
+            }
+            if (to)
+                d.ShortestPathEndName = *to;
+            run = MarkShortestPaths(net, window);
+            if (run.outcome == TPathOutcome::noStart) {
+                err << kNoStartText << " (" << kPathCaption << ")\n";
+                return false;
+            }
+            net.Modified = true;
+            return true;
+        });
+    if (status == 0)
+        report << "reached " << run.reached << " nodes\n";
+    return status;
 }
 
 } // namespace zan
