@@ -370,8 +370,9 @@ TSafeFile::TSafeFile(const std::string& path) : target_(path) {
 }
 
 TSafeFile::~TSafeFile() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0)
         ::close(fd_);
+    if (!renamed_ && !temp_.empty()) {
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
     }
@@ -391,20 +392,36 @@ bool TSafeFile::Write(std::string_view data) {
     return ok_;
 }
 
-bool TSafeFile::Commit() {
+bool TSafeFile::Finish() {
     if (fd_ < 0)
         return false;
     bool ok = ok_ && ::fsync(fd_) == 0;
     if (::close(fd_) != 0)
         ok = false;
     fd_ = -1;
+    ok_ = ok;
+    return ok;
+}
+
+bool TSafeFile::Rename() {
     std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp_, target_, ec);
-        ok = !ec;
-    }
+    std::filesystem::rename(temp_, target_, ec);
+    renamed_ = !ec;
+    return renamed_;
+}
+
+bool TSafeFile::Commit() {
+    return Finish() && Rename();
+}
+
+bool TSafeFile::CommitTogether(std::initializer_list<TSafeFile*> files) {
+    bool ok = true;
+    for (TSafeFile* f : files)
+        ok = f->Finish() && ok;
     if (!ok)
-        std::filesystem::remove(temp_, ec);
+        return false; // the temporary files go with their objects
+    for (TSafeFile* f : files)
+        ok = f->Rename() && ok;
     return ok;
 }
 

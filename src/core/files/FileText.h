@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -132,12 +133,21 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     bool Write(std::string_view data);
     bool Commit();
+    // Files that belong together (a shapefile's .shp, .shx and .prj): every one is flushed and
+    // closed first, and only when all of them succeeded are they renamed over their targets.
+    static bool CommitTogether(std::initializer_list<TSafeFile*> files);
+    const std::string& Target() const { return target_; }
 
 private:
+    // Flushes to disk and closes the temporary file; whether everything written so far is there.
+    bool Finish();
+    bool Rename();
+
     std::string target_;
     std::string temp_;
     int fd_ = -1;
     bool ok_ = true;
+    bool renamed_ = false;
 };
 
 std::string FormatReal23(double v);
