@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
-  python3-dbfread
+  python3-dbfread gdal-bin
   "$@"
 )
 
