@@ -99,6 +99,25 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.Action = TCommandLine::EAction::Screenshot;
             result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--export-shapefile")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage =
+                    QStringLiteral("option '--export-shapefile' needs the .shp file to write");
+                return result;
+            }
+            result.Action = TCommandLine::EAction::ExportShapefile;
+            result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--kind")) {
+            const QString kind = i + 1 < args.size() ? args.at(i + 1) : QString();
+            if (kind != QLatin1String("nodes") && kind != QLatin1String("links") &&
+                kind != QLatin1String("polygons")) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--kind needs nodes, links or polygons");
+                return result;
+            }
+            result.ShapeKind = kind;
+            ++i;
         } else if (arg == QLatin1String("--shortest-path")) {
             shortestPath = true;
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
@@ -158,6 +177,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     }
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
          result.Action == TCommandLine::EAction::ShortestPath ||
+         result.Action == TCommandLine::EAction::ExportShapefile ||
          result.Action == TCommandLine::EAction::Plot) &&
         result.File.isEmpty()) {
         result.Action = TCommandLine::EAction::Error;
@@ -181,6 +201,10 @@ QString UsageText() {
                           "                          and exit\n"
                           "  --screenshot OUT [FILE]  start the editor (opening FILE), save a picture of\n"
                           "                          its window to OUT (.png) and exit\n"
+                          "  --export-shapefile OUT.shp [--kind nodes|links|polygons] FILE\n"
+                          "                          write FILE's nodes, links (default) or zone\n"
+                          "                          polygons, as its saved window shows them, to the\n"
+                          "                          shapefile OUT.shp (.shx, .prj beside it) and exit\n"
                           "  --shortest-path [--from NAME] [--to NAME] --save-as OUT [--version V] FILE\n"
                           "                          mark shortest paths with the settings saved in\n"
                           "                          FILE, from node NAME (default: the saved starting\n"

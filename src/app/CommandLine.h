@@ -9,15 +9,16 @@ namespace zan {
 // What the command line asks the program to do.
 struct TCommandLine {
     enum class EAction {
-        Run,          // start the editor
-        ShowHelp,     // print the usage and exit
-        ShowVersion,  // print the version and exit
-        Info,         // print a summary of File and exit
-        SaveAs,       // read File, write it to Output in Version, and exit
-        Plot,         // read File, draw it into the picture Output of PlotSize pixels, and exit
-        Screenshot,   // start the editor (with File), save a picture of its window to Output, and exit
-        ShortestPath, // read File, mark shortest paths (from PathFrom, to PathTo), write Output, exit
-        Error,        // print ErrorMessage and the usage to stderr, exit with 1
+        Run,             // start the editor
+        ShowHelp,        // print the usage and exit
+        ShowVersion,     // print the version and exit
+        Info,            // print a summary of File and exit
+        SaveAs,          // read File, write it to Output in Version, and exit
+        Plot,            // read File, draw it into the picture Output of PlotSize pixels, and exit
+        Screenshot,      // start the editor (with File), save a picture of its window to Output, and exit
+        ShortestPath,    // read File, mark shortest paths (from PathFrom, to PathTo), write Output, exit
+        ExportShapefile, // read File, write its elements of ShapeKind as the shapefile Output, exit
+        Error,           // print ErrorMessage and the usage to stderr, exit with 1
     };
 
     EAction Action = EAction::Run;
@@ -29,6 +30,7 @@ struct TCommandLine {
     QString PathFrom;           // ShortestPath: the starting node's name (empty: the saved starts)
     QString PathTo;             // ShortestPath: the ending node's name
     bool HasPathTo = false;     // whether --to was given
+    QString ShapeKind = QStringLiteral("links"); // ExportShapefile: nodes, links or polygons
 };
 
 // Reads the arguments that follow the program name. Options Qt itself handles when the

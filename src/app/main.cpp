@@ -84,6 +84,10 @@ int main(int argc, char* argv[]) {
             commandLine.HasPathTo ? std::optional<std::string>(commandLine.PathTo.toLocal8Bit().toStdString())
                                   : std::nullopt,
             std::cout, std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::ExportShapefile:
+        return zan::ExportShapefileCommand(commandLine.File.toLocal8Bit().toStdString(),
+                                           commandLine.Output.toLocal8Bit().toStdString(),
+                                           commandLine.ShapeKind.toStdString(), std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::Plot: {
         // Drawing into an image, SVG or PDF needs no display, but brushes, fonts and bitmaps need a
         // QGuiApplication: it runs on the offscreen platform whatever the environment names.

@@ -88,6 +88,11 @@ const std::vector<TRunCase> kRuns = {
      "",
      "belong to '--shortest-path'"},
     {"FromWithoutName", {"--shortest-path", "--from"}, 1, "", "'--from' needs a node name"},
+    {"UnknownShapeKind",
+     {"--export-shapefile", "o.shp", "--kind", "zones", "net.dta"},
+     1,
+     "",
+     "--kind needs nodes, links or polygons"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),
@@ -232,6 +237,63 @@ TEST(Zanwin, MarksShortestPathsFromTheCommandLine) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Starting node not found. (Mark Shortest Paths)\n");
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// --export-shapefile writes what a GIS reads, and refuses points without a longitude and latitude.
+TEST(Zanwin, ExportsShapefilesFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string in = dir.filePath(QStringLiteral("placed.dta")).toStdString();
+    {
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        net.NodeDef.Classs[1].ename = "Stop";
+        net.LinkDef.Classs[1].ename = "Road";
+        net.InitialNode.NType = 1;
+        net.InitialLink.LType = 1;
+        zan::THashEntry* cell = nullptr;
+        std::vector<zan::TNode*> nodes;
+        for (int i = 0; i < 3; ++i) {
+            zan::TNode* n = net.Hash.InsertNode(i * 100, -i * 50, 0, true, cell);
+            n->long_ = -750000000 + i * 1000000; // -75.0, -74.9, -74.8 degrees
+            n->lat = 400000000 + i * 500000;     // 40.0, 40.05, 40.1
+            nodes.push_back(n);
+        }
+        for (int i = 0; i < 2; ++i) {
+            zan::TLink* l1 = nullptr;
+            zan::TLink* l2 = nullptr;
+            net.Hash.InsertLink(*nodes[static_cast<std::size_t>(i)], *nodes[static_cast<std::size_t>(i) + 1],
+                                l1, l2, 0, true);
+        }
+        net.Hash.fixrectangles(window);
+        ASSERT_EQ(zan::SaveNetworkFile(in, net, window, 9).code, zan::kFileOK);
+    }
+    const QString out = dir.filePath(QStringLiteral("roads"));
+    const TRun run = RunZanwin({QStringLiteral("--export-shapefile"), out, QString::fromStdString(in)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "2 links written\n");
+    QProcess ogr;
+    ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"),
+                                          out + QStringLiteral(".shp")});
+    ASSERT_TRUE(ogr.waitForFinished(30000)) << "ogrinfo (gdal-bin) must be installed";
+    const std::string info = ogr.readAllStandardOutput().toStdString();
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Extent: (-75.000000, 40.000000) - (-74.800000, 40.100000)"), std::string::npos)
+        << info;
+
+    const TRun nodes =
+        RunZanwin({QStringLiteral("--export-shapefile"), dir.filePath(QStringLiteral("stops.shp")),
+                   QStringLiteral("--kind"), QStringLiteral("nodes"), QString::fromStdString(in)});
+    EXPECT_EQ(nodes.exitCode, 0) << nodes.err;
+    EXPECT_EQ(nodes.err, "3 nodes written\n");
+
+    // The sample network has no longitudes and latitudes: nothing is written.
+    const QString sample = dir.filePath(QStringLiteral("sample.shp"));
+    const TRun refused =
+        RunZanwin({QStringLiteral("--export-shapefile"), sample, QStringLiteral(ZAN_EXAMPLES "/sample.dta")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Illegal long/lat values\n");
+    EXPECT_FALSE(QFile::exists(sample));
 }
 
 // --plot draws a network file into a picture without a display.

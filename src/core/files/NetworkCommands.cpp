@@ -5,6 +5,7 @@
 
 #include "analysis/ShortestPath.h"
 #include "files/NetworkFile.h"
+#include "interchange/ShapefileExport.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
 
@@ -158,6 +159,38 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
     if (status == 0)
         report << "reached " << run.reached << " nodes\n";
     return status;
+}
+
+int ExportShapefileCommand(const std::string& in, const std::string& out, const std::string& kind,
+                           std::ostream& err, TWhenDone whenDone) {
+    TShapeKind shapeKind = TShapeKind::nodes;
+    if (kind == "links")
+        shapeKind = TShapeKind::links;
+    else if (kind == "polygons")
+        shapeKind = TShapeKind::polygons;
+    else if (kind != "nodes") {
+        err << "There is no shapefile kind " << kind << " (kinds: nodes, links, polygons).\n";
+        return 1;
+    }
+    std::string shp = out;
+    const std::string suffix = shp.size() >= 4 ? shp.substr(shp.size() - 4) : std::string();
+    if (suffix != ".shp" && suffix != ".SHP")
+        shp += ".shp";
+    const TCommandNetwork net(whenDone);
+    TWindowSettings window;
+    if (!OpenForCommand(in, *net, window, err))
+        return 1;
+    if (!ShapeCoordinatesValid(*net, shapeKind)) {
+        err << "Illegal long/lat values\n";
+        return 1;
+    }
+    const TShapeWriteResult written = WriteShapefile(*net, window, shapeKind, {}, shp, true);
+    if (!written.ok) {
+        err << ShapeFailureText(written) << " (" << kShapeFileCaption << ")\n";
+        return 1;
+    }
+    err << ShapeStatusText(shapeKind, written.records) << "\n";
+    return 0;
 }
 
 } // namespace zan

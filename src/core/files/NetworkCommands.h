@@ -60,4 +60,12 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
                         const std::optional<std::string>& to, std::ostream& report, std::ostream& err,
                         TWhenDone whenDone = TWhenDone::Release);
 
+// Reads `in` and writes its nodes, links or zone polygons ("nodes", "links", "polygons") as the
+// shapefile `out` (".shp" is added when the name lacks it) with its ".shx" and ".prj", as the saved
+// window shows them. Every point written must have a longitude and latitude ("Illegal long/lat
+// values" otherwise). Reports "N nodes written" (links, polygons) on `err`. Returns 0, or 1 on any
+// failure, which leaves no partial files.
+int ExportShapefileCommand(const std::string& in, const std::string& out, const std::string& kind,
+                           std::ostream& err, TWhenDone whenDone = TWhenDone::Release);
+
 } // namespace zan
