@@ -76,14 +76,7 @@ double TLinkCostEvaluator::Cost(const TLinkValues& link, bool fromA) {
     const TTypeCosts& t = types_[static_cast<std::size_t>(TypeIndex(link.LType))];
     if (fromA ? t.abBlank : t.baBlank)
         return 0;
-    record_.LoadLink(net_, link);
-    TEvalContext ctx;
-    ctx.network = &net_;
-    ctx.window = &window_;
-    ctx.link = &link;
-    ctx.record = &record_.Record();
-    ctx.texts = &record_.Texts();
-    ctx.label = link.alabel.view();
+    const TEvalContext ctx = record_.LinkContext(net_, window_, link);
     int errorPos = 0;
     return (fromA ? t.ab : t.ba).Evaluate(ctx, errorPos);
 }

@@ -89,4 +89,30 @@ void TElementRecord::LoadLink(const TNetwork& net, const TLinkValues& link) {
     record_.attributes[0] = 0;
 }
 
+TEvalContext TElementRecord::NodeContext(const TNetwork& net, const TWindowSettings& window,
+                                         const TNode& node) {
+    LoadNode(net, node);
+    TEvalContext ctx;
+    ctx.network = &net;
+    ctx.window = &window;
+    ctx.node = &node;
+    ctx.record = &record_;
+    ctx.texts = &texts_;
+    ctx.label = node.alabel.view();
+    return ctx;
+}
+
+TEvalContext TElementRecord::LinkContext(const TNetwork& net, const TWindowSettings& window,
+                                         const TLinkValues& link) {
+    LoadLink(net, link);
+    TEvalContext ctx;
+    ctx.network = &net;
+    ctx.window = &window;
+    ctx.link = &link;
+    ctx.record = &record_;
+    ctx.texts = &texts_;
+    ctx.label = link.alabel.view();
+    return ctx;
+}
+
 } // namespace zan

@@ -34,6 +34,9 @@ public:
     void LoadNode(const TNetwork& net, const TNode& node);
     // The same for a link; slot 0 holds 0.
     void LoadLink(const TNetwork& net, const TLinkValues& link);
+    // Loads the element and gives the context that evaluates expressions for it with this record.
+    TEvalContext NodeContext(const TNetwork& net, const TWindowSettings& window, const TNode& node);
+    TEvalContext LinkContext(const TNetwork& net, const TWindowSettings& window, const TLinkValues& link);
     // Makes every slot a number 0 and every text empty; the next load rewrites all kinds. Needed
     // when the schema changed while this object was kept.
     void Reset();

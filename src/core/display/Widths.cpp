@@ -152,14 +152,7 @@ TLinkShape TWidthEvaluator::linkshape(const TLinkValues& link) const {
     std::array<int, 4> k{};
     const TTypeExpressions& exprs = linkExprs_[At(type)];
     if (type != 0 && !exprs.parts.empty()) {
-        record_.LoadLink(net_, link);
-        TEvalContext ctx;
-        ctx.network = &net_;
-        ctx.window = &window_;
-        ctx.link = &link;
-        ctx.record = &record_.Record();
-        ctx.texts = &record_.Texts();
-        ctx.label = link.alabel.view();
+        const TEvalContext ctx = record_.LinkContext(net_, window_, link);
         TSliceValues values{};
         preshape(exprs, ctx, wd.linkbottom, wd.linktop, values, k);
     }
@@ -215,14 +208,7 @@ TNodeShape TWidthEvaluator::nodeshape(const TNode& node) const {
     std::array<int, 4> k{};
     const TTypeExpressions& exprs = nodeExprs_[At(type)];
     if (type != 0 && !exprs.parts.empty()) {
-        record_.LoadNode(net_, node);
-        TEvalContext ctx;
-        ctx.network = &net_;
-        ctx.window = &window_;
-        ctx.node = &node;
-        ctx.record = &record_.Record();
-        ctx.texts = &record_.Texts();
-        ctx.label = node.alabel.view();
+        const TEvalContext ctx = record_.NodeContext(net_, window_, node);
         preshape(exprs, ctx, wd.nodebottomf, wd.nodetopf, r.slices, k);
     }
     if (k[1] == 0) {
