@@ -120,6 +120,7 @@ TShortestPathDB::TShortestPathDB(TNetwork& net, TWindowSettings& window, QWidget
     Warn = [this](const QString& caption, const QString& text) { QMessageBox::warning(this, caption, text); };
     auto* outer = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
+    pages_->setUsesScrollButtons(false); // the dialog is wide enough for every page's tab
     outer->addWidget(pages_);
 
     // Find Path.
