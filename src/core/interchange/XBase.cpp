@@ -305,6 +305,9 @@ void TXBase::Discard() {
 }
 
 void TXBase::ResetState() {
+    Pending.clear();
+    PendingFirst = 0;
+    Finished = false;
     DBFile.reset();
     MemoFile.reset();
     IsOpen = false;
@@ -318,10 +321,69 @@ void TXBase::ResetState() {
     MemoPath.clear();
 }
 
+bool TXBase::FinishCreated() {
+    if (!Creating || !DBFile || Finished) {
+        Close(false);
+        return false;
+    }
+    try {
+        FlushPending();
+    } catch (const EXBaseException&) {
+        Close(false);
+        return false;
+    }
+    bool ok = DBFile->Finish();
+    if (MemoFile && !MemoFile->Finish())
+        ok = false;
+    if (!ok) {
+        Close(false);
+        return false;
+    }
+    Finished = true;
+    IsOpen = false;
+    FActive = false;
+    return true;
+}
+
+bool TXBase::KeepFinished() {
+    if (!Finished)
+        return false;
+    bool ok = !MemoFile || MemoFile->Keep();
+    if (ok)
+        ok = DBFile->Keep();
+    ResetState();
+    return ok;
+}
+
+bool TXBase::InPending(std::int64_t recnum) const {
+    if (Pending.empty() || Header.RecordLen == 0)
+        return false;
+    const auto count = static_cast<std::int64_t>(Pending.size() / Header.RecordLen);
+    return recnum >= PendingFirst && recnum < PendingFirst + count;
+}
+
+void TXBase::FlushPending() {
+    if (Pending.empty())
+        return;
+    Pending += kEndOfData;
+    const bool ok = DBFile && DBFile->WriteAt(RecordOffset(PendingFirst), Pending);
+    Pending.clear();
+    PendingFirst = 0;
+    if (!ok)
+        Fail(xbase_msg::kWriteRecord);
+    WriteHeader();
+}
+
 void TXBase::Close(bool keepCreated) {
-    if (Creating && keepCreated && DBFile) {
+    if (Creating && keepCreated && DBFile && !Finished) {
         // A table built here is kept only when both files were written, flushed and closed.
-        bool ok = DBFile->Finish();
+        bool ok = true;
+        try {
+            FlushPending();
+        } catch (const EXBaseException&) {
+            ok = false;
+        }
+        ok = DBFile->Finish() && ok;
         if (MemoFile && !MemoFile->Finish())
             ok = false;
         if (ok && MemoFile)
@@ -604,6 +666,13 @@ std::int64_t TXBase::RecordOffset(std::int64_t recnum) const {
 }
 
 void TXBase::ReadRecord() {
+    if (InPending(FCurrentRecord)) {
+        const auto at = static_cast<std::size_t>(FCurrentRecord - PendingFirst) * Header.RecordLen;
+        RecordBuffer.assign(Pending, at, Header.RecordLen);
+        FModified = false;
+        return;
+    }
+    FlushPending();
     std::string buffer(Header.RecordLen, '\0');
     if (FCurrentRecord < 1 || !DBFile->ReadFully(RecordOffset(FCurrentRecord), buffer.data(), buffer.size()))
         Fail(xbase_msg::kReadRecord);
@@ -629,6 +698,13 @@ void TXBase::WriteDBTHeader() {
 void TXBase::PostChanges() {
     if (!IsOpen)
         Fail(xbase_msg::kNotOpen);
+    if (InPending(FCurrentRecord)) {
+        const auto at = static_cast<std::size_t>(FCurrentRecord - PendingFirst) * Header.RecordLen;
+        Pending.replace(at, Header.RecordLen, RecordBuffer);
+        WriteDBTHeader();
+        FModified = false;
+        return; // the header follows with the pending records
+    }
     if (FCurrentRecord >= 1 && !DBFile->WriteAt(RecordOffset(FCurrentRecord), RecordBuffer))
         Fail(xbase_msg::kWriteRecord);
     WriteDBTHeader();
@@ -641,6 +717,20 @@ void TXBase::AppendBlank() {
         Fail(xbase_msg::kNotOpen);
     if (Header.NumRecords >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
         Fail(xbase_msg::kWriteRecord);
+    if (Creating) {
+        constexpr std::size_t kPendingLimit = 1 << 20;
+        if (Pending.size() >= kPendingLimit)
+            FlushPending();
+        if (Pending.empty())
+            PendingFirst = static_cast<std::int64_t>(Header.NumRecords) + 1;
+        Pending.append(Header.RecordLen, ' ');
+        ++Header.NumRecords;
+        if (FMoveOnAppend && AllowChange())
+            MoveTo(static_cast<std::int32_t>(Header.NumRecords));
+        if (FOnAppended)
+            FOnAppended(*this);
+        return;
+    }
     std::string blank(Header.RecordLen, ' ');
     blank += kEndOfData;
     if (!DBFile->WriteAt(RecordOffset(static_cast<std::int64_t>(Header.NumRecords) + 1), blank))
@@ -754,6 +844,7 @@ void TXBase::Pack() {
         Fail(xbase_msg::kNotOpen);
     if (FModified)
         PostChanges();
+    FlushPending();
     // The kept records go to a new file next to the current one, which replaces it when complete.
     std::unique_ptr<TFile> packed = TFile::CreateTemp(DbfPath);
     if (!packed)

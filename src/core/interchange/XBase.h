@@ -101,6 +101,11 @@ public:
     bool GetIsOpen() const { return IsOpen; }
     // Removes a table under creation without keeping it; closes any other table.
     void Discard();
+    // For a table under creation that belongs with other files (a shapefile's .shp and .shx): writes
+    // what is pending, flushes and closes its temporary files without renaming them yet. False (and
+    // the table discarded) when anything failed. KeepFinished then renames them over their targets.
+    bool FinishCreated();
+    bool KeepFinished();
 
     // --- Creating a table
     // Adds field WhichField (NumFields + 1) or replaces an existing one. The name is cut to 11 bytes,
@@ -195,6 +200,14 @@ private:
     std::unique_ptr<TFile> MemoFile;
     // Set while a table built here lives in temporary files; cleared when it was kept or removed.
     bool Creating = false;
+    // Records appended to a table under creation and not yet written: record PendingFirst onward.
+    // Writing them in large blocks keeps an export of millions of records from paying a system call
+    // per field change; anything that reads the file or closes the table writes them first.
+    std::string Pending;
+    std::int64_t PendingFirst = 0;
+    bool Finished = false; // FinishCreated succeeded; the files wait for KeepFinished
+    bool InPending(std::int64_t recnum) const;
+    void FlushPending();
     std::string DbfPath;  // the data file actually opened
     std::string MemoPath; // the memo file actually opened
 };

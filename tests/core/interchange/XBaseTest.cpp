@@ -600,6 +600,52 @@ TEST_F(XBaseTest, HostileHeadersFailCleanly) {
     EXPECT_EQ(ExceptionMessage([&] { t.GotoRecord(2); }), "Error Reading Record");
 }
 
+// Records appended to a table under creation are written in blocks: reading, changing and
+// finishing in between still see every record where it belongs.
+TEST_F(XBaseTest, ManyRecordsAppendedWhileCreatingReadBackInPlace) {
+    constexpr int kRecords = 60000; // more than one block of pending records
+    auto value = [](TXBase& t) {
+        const std::string field = t.GetFieldByNumber(1);
+        return field.substr(std::min(field.find_first_not_of(' '), field.size()));
+    };
+    {
+        TXBase t;
+        t.SetFilename(Base("many"));
+        t.BuildFieldStructure(1, 20, 0, "n", 'N');
+        t.BuildWriteHeader();
+        t.WriteFieldStructures(false);
+        for (int i = 1; i <= kRecords; ++i) {
+            t.AppendBlank();
+            t.PutFieldByNumber(1, std::to_string(i));
+            t.PostChanges();
+        }
+        t.GotoRecord(2);
+        EXPECT_EQ(value(t), "2");
+        t.PutFieldByNumber(1, "-2");
+        t.PostChanges();
+        t.GotoRecord(kRecords);
+        EXPECT_EQ(value(t), std::to_string(kRecords));
+        t.AppendBlank(); // left blank
+        EXPECT_FALSE(fs::exists(dir / "many.dbf"));
+        t.SetActive(false);
+    }
+    EXPECT_EQ(fs::file_size(dir / "many.dbf"), 65u + 21u * (kRecords + 1) + 1u);
+    TXBase t;
+    t.SetFilename(Base("many"));
+    t.SetActive(true);
+    ASSERT_EQ(t.GetRecordCount(), static_cast<std::uint32_t>(kRecords + 1));
+    for (const auto& [record, expected] :
+         std::vector<std::pair<int, std::string>>{{1, "1"},
+                                                  {2, "-2"},
+                                                  {40000, "40000"},
+                                                  {kRecords, std::to_string(kRecords)},
+                                                  {kRecords + 1, ""}}) {
+        t.GotoRecord(record);
+        EXPECT_EQ(value(t), expected) << record;
+    }
+    EXPECT_TRUE(OtherFiles({"many.dbf"}).empty());
+}
+
 // --- A second reader agrees
 
 TEST_F(XBaseTest, DbfreadReadsTheSameValues) {
