@@ -160,6 +160,16 @@ void AddAliases(std::map<std::string, std::string, std::less<>>& codes, const TE
 
 } // namespace
 
+std::string NotesPart(std::string_view notes, int index) {
+    for (int i = 0; i < index; ++i) {
+        const std::size_t sep = notes.find("&&");
+        if (sep == std::string_view::npos)
+            return {};
+        notes.remove_prefix(sep + 2);
+    }
+    return std::string(notes.substr(0, std::min(notes.find("&&"), std::size_t{30})));
+}
+
 std::string TranslateNames(std::string_view expression, const TNetwork* net, int entityType, int context,
                            bool targetMode, int& errorPos) {
     errorPos = 0;
@@ -557,17 +567,6 @@ double LinkProperty(const TEvalContext& ctx, int code) {
 
 bool IsTextProperty(int code) {
     return code == '(' || code == ')' || code == 'B';
-}
-
-// Part `index` (0 or 1) of a notes text split at "&&", cut to 30 characters.
-std::string NotesPart(std::string_view notes, int index) {
-    for (int i = 0; i < index; ++i) {
-        const std::size_t sep = notes.find("&&");
-        if (sep == std::string_view::npos)
-            return {};
-        notes.remove_prefix(sep + 2);
-    }
-    return std::string(notes.substr(0, std::min(notes.find("&&"), std::size_t{30})));
 }
 
 // Line `index` (0 or 1) of a dialog's note box.

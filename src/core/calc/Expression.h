@@ -67,6 +67,9 @@ struct TEvalContext {
     int Context() const;
 };
 
+// Part `index` (0 or 1) of a notes text split at "&&", cut to 30 characters.
+std::string NotesPart(std::string_view notes, int index);
+
 // Replaces aliases and property names in an upper-cased expression by reference codes. Context is
 // kContextNode, kContextLink or kContextSystem; entityType is the element's NType or LType (1 for
 // the system). In target mode (the left side of a calculate-program assignment) the property names

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "files/FileText.h"
+#include "interchange/Extract.h"
+#include "interchange/ReportFormats.h"
+#include "interchange/XBase.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
 #include "schema/RangeFilter.h"
@@ -210,8 +213,13 @@ std::string ShapeSibling(const std::string& shpPath, const std::string& suffix) 
     return (path.parent_path() / (name + suffix)).string();
 }
 
-TShapeWriteResult WriteShapefile(TNetwork& net, const TWindowSettings& window, TShapeKind kind,
-                                 const TShapeSelection& selection, const std::string& shpPath, bool withPrj) {
+namespace {
+
+// Writes the pair (and the .prj); a finished attribute table given as `table` is renamed over its
+// target together with them, and discarded when they fail.
+TShapeWriteResult WriteShapes(TNetwork& net, const TWindowSettings& window, TShapeKind kind,
+                              const TShapeSelection& selection, const std::string& shpPath, bool withPrj,
+                              TXBase* table) {
     TShapeWriteResult result;
     const TRangeFilter filter(net, window);
     std::vector<TXYZ> points;
@@ -310,7 +318,109 @@ TShapeWriteResult WriteShapefile(TNetwork& net, const TWindowSettings& window, T
         result.failedFile = shpPath;
         return result;
     }
+    if (table != nullptr && !table->KeepFinished()) {
+        result.failedFile = table->GetFilename() + ".dbf";
+        return result;
+    }
     result.ok = true;
+    return result;
+}
+
+// An alias as part of a file name: path separators and control characters become "_".
+std::string FileNamePart(std::string_view alias) {
+    std::string out(alias);
+    for (char& c : out)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '_';
+    return out;
+}
+
+// The attribute table's codes for a type: the name, every attribute, the two note lines, at most
+// 100 fields (the notes, then the last attributes, give way).
+std::string TableCodes(const TEntityType& type) {
+    std::string codes = "XB";
+    for (int i = 1; i <= std::min(type.atcount, kMaxAttributes); ++i)
+        codes += ReportAttributeCode(i);
+    codes += "X(X)";
+    constexpr std::size_t kMaxFields = 100;
+    if (codes.size() > 2 * kMaxFields)
+        codes.resize(2 * kMaxFields);
+    return codes;
+}
+
+} // namespace
+
+TShapeWriteResult WriteShapefile(TNetwork& net, const TWindowSettings& window, TShapeKind kind,
+                                 const TShapeSelection& selection, const std::string& shpPath, bool withPrj) {
+    return WriteShapes(net, window, kind, selection, shpPath, withPrj, nullptr);
+}
+
+std::string EverythingBase(const std::string& chosenPath) {
+    const std::filesystem::path path(chosenPath);
+    std::string name = path.filename().string();
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return (path.parent_path() / name).string();
+}
+
+TEverythingResult ExportEverything(TNetwork& net, TWindowSettings& window, const std::string& chosenPath,
+                                   bool filterNodesNoLinks) {
+    TEverythingResult result;
+    const std::string base = EverythingBase(chosenPath);
+    const TRangeFilter filter(net, window);
+    elevenintegers nodes{}, polygons{}, links{};
+    net.Hash.NumberOfNodes(nodes, window, filter);
+    net.Hash.NumberOfPolygons(polygons, window, filter);
+    net.Hash.NumberOfLinks(links, window, filter);
+
+    struct TSet {
+        TShapeKind kind;
+        const elevenintegers* counts;
+        const char* word;   // file name without an alias
+        const char* suffix; // after an alias
+    };
+    const std::array<TSet, 3> sets{{{TShapeKind::nodes, &nodes, "Node", ""},
+                                    {TShapeKind::polygons, &polygons, "Polygon", "P"},
+                                    {TShapeKind::links, &links, "Link", ""}}};
+    for (const TSet& set : sets) {
+        const bool isLink = set.kind == TShapeKind::links;
+        const bool withPrj = ShapeCoordinatesValid(net, set.kind);
+        for (int type = 1; type <= kLastEntityType; ++type) {
+            if ((*set.counts)[static_cast<std::size_t>(type)] <= 0)
+                continue;
+            const TEntityType& et = (isLink ? net.LinkDef : net.NodeDef).TypeOf(type);
+            const std::string stem = et.Alias.empty() ? base + set.word + std::to_string(type)
+                                                      : base + FileNamePart(et.Alias) + set.suffix;
+            TExtractRequest request;
+            request.reports[isLink ? 1 : 0][static_cast<std::size_t>(type)] = TableCodes(et);
+            request.translated = true;
+            request.format = TExtractFormat::dbf;
+            request.path = stem + ".dbf";
+            request.filterNodes = set.kind == TShapeKind::nodes && filterNodesNoLinks;
+            request.polygonsOnly = set.kind == TShapeKind::polygons;
+            TXBase table;
+            request.deferredTable = &table;
+            if (!RunExtract(net, window, request).ok) {
+                result.ok = false;
+                result.failedFile = request.path;
+                return result;
+            }
+            TShapeSelection selection;
+            selection.type = type;
+            selection.filterNodesNoLinks = set.kind == TShapeKind::nodes && filterNodesNoLinks;
+            const std::string shp = stem + ".shp";
+            const TShapeWriteResult written =
+                WriteShapes(net, window, set.kind, selection, shp, withPrj, &table);
+            if (!written.ok) {
+                result.ok = false;
+                result.failedFile = written.failedFile;
+                return result;
+            }
+            result.written.push_back(shp);
+            result.status = ShapeStatusText(set.kind, written.records);
+        }
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zan {
 
@@ -48,5 +49,25 @@ inline constexpr const char* kShapeFileCaption = "Shape File";
 // The status line after a write: the count and " nodes written", " links written" or " polygons
 // written".
 std::string ShapeStatusText(TShapeKind kind, std::int64_t records);
+
+// "Everything": one set of files per entity type that has elements to write, in this order: the
+// nodes of each node type, the polygons of each node type, the links of each link type. Each set is a
+// ".shp", its ".shx" and a ".dbf" attribute table (the element's name, its attributes and its two
+// note lines), all written before any is renamed over its target, so a failed set leaves no partial
+// files. The names are the base (the folder and the chosen file name up to its first ".") followed
+// by the type's alias (polygons with "P" after it) or "Node", "Polygon" or "Link" and the type
+// number. Path separators and control characters in an alias become "_". A set gets a ".prj" naming
+// WGS 84 when every point of its kind has a valid longitude and latitude.
+struct TEverythingResult {
+    bool ok = true;
+    std::vector<std::string> written; // the ".shp" files, in writing order
+    std::string failedFile;           // the file that could not be created or written
+    std::string status;               // what the last writer reported ("12 links written")
+};
+TEverythingResult ExportEverything(TNetwork& net, TWindowSettings& window, const std::string& chosenPath,
+                                   bool filterNodesNoLinks);
+// The base of the "Everything" file names for a chosen file: its folder and the file name up to the
+// first "." (the whole name when it starts with "." or has none).
+std::string EverythingBase(const std::string& chosenPath);
 
 } // namespace zan

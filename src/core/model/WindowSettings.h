@@ -301,6 +301,19 @@ struct TExtractSettings {
     bool operator==(const TExtractSettings&) const = default;
 };
 
+// The rest of the "Extract and Update" dialog's settings, kept by the window but not in the network
+// file: the name search and replace, the formats for new elements, the transform applied to
+// positions read by the update, and the file name the next extract offers.
+struct TUpdateOptions {
+    std::string updatesearch, updatereplace; // at most 50 characters
+    std::string NewNodes, NewLinks;          // at most 50 characters
+    double ExtractXScale = 1, ExtractYScale = 1;
+    double ExtractXTranslate = 0, ExtractYTranslate = 0;
+    std::string LastTXTName;
+
+    bool operator==(const TUpdateOptions&) const = default;
+};
+
 // One trip table (an origin-destination matrix) shown as desire lines: origin nodes by row,
 // destination nodes by column, and the cell values row by row. Kept in memory only.
 struct TDesireTable {
@@ -411,6 +424,11 @@ struct TWindowSettings {
     TGeoParameters Geo;
     TDescriptionBox adescription;
     TExtractSettings Extract;
+
+    // Not saved with the network; a further window copies them.
+    TUpdateOptions Update;
+    std::int32_t ShapefileExportMethod = 0; // 0 everything, 1 nodes, 2 links, 3 polygons
+    bool FilterNodesNoLinks = false;
 
     double ViewportFactor() const { return zan::ViewportFactor(ZoomState); }
 
