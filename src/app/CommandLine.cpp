@@ -108,15 +108,34 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.Action = TCommandLine::EAction::ExportShapefile;
             result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--extract")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '--extract' needs the file to write");
+                return result;
+            }
+            result.Action = TCommandLine::EAction::Extract;
+            result.Output = args.at(++i);
         } else if (arg == QLatin1String("--kind")) {
             const QString kind = i + 1 < args.size() ? args.at(i + 1) : QString();
             if (kind != QLatin1String("nodes") && kind != QLatin1String("links") &&
-                kind != QLatin1String("polygons")) {
+                kind != QLatin1String("polygons") && kind != QLatin1String("everything")) {
                 result.Action = TCommandLine::EAction::Error;
-                result.ErrorMessage = QStringLiteral("--kind needs nodes, links or polygons");
+                result.ErrorMessage = QStringLiteral("--kind needs nodes, links, polygons or everything");
                 return result;
             }
             result.ShapeKind = kind;
+            result.KindGiven = true;
+            ++i;
+        } else if (arg == QLatin1String("--form")) {
+            const QString form = i + 1 < args.size() ? args.at(i + 1) : QString();
+            if (form != QLatin1String("columnar") && form != QLatin1String("comma") &&
+                form != QLatin1String("tab") && form != QLatin1String("dbase")) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--form needs columnar, comma, tab or dbase");
+                return result;
+            }
+            result.ExtractForm = form;
             ++i;
         } else if (arg == QLatin1String("--shortest-path")) {
             shortestPath = true;
@@ -178,7 +197,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
          result.Action == TCommandLine::EAction::ShortestPath ||
          result.Action == TCommandLine::EAction::ExportShapefile ||
-         result.Action == TCommandLine::EAction::Plot) &&
+         result.Action == TCommandLine::EAction::Extract || result.Action == TCommandLine::EAction::Plot) &&
         result.File.isEmpty()) {
         result.Action = TCommandLine::EAction::Error;
         result.ErrorMessage = QStringLiteral("no network file given");
@@ -201,10 +220,17 @@ QString UsageText() {
                           "                          and exit\n"
                           "  --screenshot OUT [FILE]  start the editor (opening FILE), save a picture of\n"
                           "                          its window to OUT (.png) and exit\n"
-                          "  --export-shapefile OUT.shp [--kind nodes|links|polygons] FILE\n"
+                          "  --export-shapefile OUT.shp [--kind nodes|links|polygons|everything] FILE\n"
                           "                          write FILE's nodes, links (default) or zone\n"
                           "                          polygons, as its saved window shows them, to the\n"
-                          "                          shapefile OUT.shp (.shx, .prj beside it) and exit\n"
+                          "                          shapefile OUT.shp (.shx, .prj beside it) and exit;\n"
+                          "                          everything writes one set with its .dbf table\n"
+                          "                          per entity type, named after OUT and the type\n"
+                          "  --extract OUT [--kind nodes|links] [--form columnar|comma|tab|dbase] FILE\n"
+                          "                          write the nodes and links (or only those of the\n"
+                          "                          kind) of FILE by its saved report formats to OUT\n"
+                          "                          in the form given (default: the saved form) and\n"
+                          "                          exit\n"
                           "  --shortest-path [--from NAME] [--to NAME] --save-as OUT [--version V] FILE\n"
                           "                          mark shortest paths with the settings saved in\n"
                           "                          FILE, from node NAME (default: the saved starting\n"

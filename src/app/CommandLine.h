@@ -18,6 +18,7 @@ struct TCommandLine {
         Screenshot,      // start the editor (with File), save a picture of its window to Output, and exit
         ShortestPath,    // read File, mark shortest paths (from PathFrom, to PathTo), write Output, exit
         ExportShapefile, // read File, write its elements of ShapeKind as the shapefile Output, exit
+        Extract,         // read File, write the extract of its saved report formats to Output, exit
         Error,           // print ErrorMessage and the usage to stderr, exit with 1
     };
 
@@ -30,7 +31,9 @@ struct TCommandLine {
     QString PathFrom;           // ShortestPath: the starting node's name (empty: the saved starts)
     QString PathTo;             // ShortestPath: the ending node's name
     bool HasPathTo = false;     // whether --to was given
-    QString ShapeKind = QStringLiteral("links"); // ExportShapefile: nodes, links or polygons
+    QString ShapeKind = QStringLiteral("links"); // ExportShapefile: nodes, links, polygons or everything
+    bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
+    QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved
 };
 
 // Reads the arguments that follow the program name. Options Qt itself handles when the

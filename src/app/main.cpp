@@ -88,6 +88,11 @@ int main(int argc, char* argv[]) {
         return zan::ExportShapefileCommand(commandLine.File.toLocal8Bit().toStdString(),
                                            commandLine.Output.toLocal8Bit().toStdString(),
                                            commandLine.ShapeKind.toStdString(), std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::Extract:
+        return zan::ExtractCommand(
+            commandLine.File.toLocal8Bit().toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
+            commandLine.KindGiven ? commandLine.ShapeKind.toStdString() : std::string(),
+            commandLine.ExtractForm.toStdString(), std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::Plot: {
         // Drawing into an image, SVG or PDF needs no display, but brushes, fonts and bitmaps need a
         // QGuiApplication: it runs on the offscreen platform whatever the environment names.

@@ -92,7 +92,7 @@ const std::vector<TRunCase> kRuns = {
      {"--export-shapefile", "o.shp", "--kind", "zones", "net.dta"},
      1,
      "",
-     "--kind needs nodes, links or polygons"},
+     "--kind needs nodes, links, polygons or everything"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),

@@ -1,10 +1,13 @@
 #include "files/NetworkCommands.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "analysis/ShortestPath.h"
 #include "files/NetworkFile.h"
+#include "interchange/Extract.h"
 #include "interchange/ShapefileExport.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
@@ -163,13 +166,28 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
 
 int ExportShapefileCommand(const std::string& in, const std::string& out, const std::string& kind,
                            std::ostream& err, TWhenDone whenDone) {
+    if (kind == "everything") {
+        const TCommandNetwork net(whenDone);
+        TWindowSettings window;
+        if (!OpenForCommand(in, *net, window, err))
+            return 1;
+        const TEverythingResult written = ExportEverything(*net, window, out, window.FilterNodesNoLinks);
+        for (const std::string& shp : written.written)
+            err << shp << "\n";
+        if (!written.ok) {
+            err << "Cannot create " << written.failedFile << " (" << kShapeFileCaption << ")\n";
+            return 1;
+        }
+        err << written.written.size() << " shapefiles written\n";
+        return 0;
+    }
     TShapeKind shapeKind = TShapeKind::nodes;
     if (kind == "links")
         shapeKind = TShapeKind::links;
     else if (kind == "polygons")
         shapeKind = TShapeKind::polygons;
     else if (kind != "nodes") {
-        err << "There is no shapefile kind " << kind << " (kinds: nodes, links, polygons).\n";
+        err << "There is no shapefile kind " << kind << " (kinds: nodes, links, polygons, everything).\n";
         return 1;
     }
     std::string shp = out;
@@ -190,6 +208,45 @@ int ExportShapefileCommand(const std::string& in, const std::string& out, const 
         return 1;
     }
     err << ShapeStatusText(shapeKind, written.records) << "\n";
+    return 0;
+}
+
+int ExtractCommand(const std::string& in, const std::string& out, const std::string& kind,
+                   const std::string& form, std::ostream& err, TWhenDone whenDone) {
+    if (!kind.empty() && kind != "nodes" && kind != "links") {
+        err << "There is no extract kind " << kind << " (kinds: nodes, links).\n";
+        return 1;
+    }
+    const std::array<std::pair<const char*, TExtractFormat>, 4> forms{{{"columnar", TExtractFormat::fixed},
+                                                                       {"comma", TExtractFormat::commas},
+                                                                       {"tab", TExtractFormat::tabs},
+                                                                       {"dbase", TExtractFormat::dbf}}};
+    const auto chosen =
+        std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return form == f.first; });
+    if (!form.empty() && chosen == forms.end()) {
+        err << "There is no extract form " << form << " (forms: columnar, comma, tab, dbase).\n";
+        return 1;
+    }
+    const TCommandNetwork net(whenDone);
+    TWindowSettings window;
+    if (!OpenForCommand(in, *net, window, err))
+        return 1;
+    TExtractRequest request;
+    request.reports = window.Extract.reports;
+    if (kind == "nodes")
+        request.reports[1] = {};
+    else if (kind == "links")
+        request.reports[0] = {};
+    request.format = form.empty() ? window.Extract.extractform : chosen->second;
+    request.path = out;
+    request.filterNodes = window.Extract.filternodes;
+    request.polygonsOnly = window.Extract.ExtractPolygonsOnly;
+    const TExtractResult written = RunExtract(*net, window, request);
+    err << ExtractStatusText(written.records) << "\n";
+    if (!written.ok) {
+        err << kExtractFailure << " (" << kExtractCaption << ")\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -63,9 +63,17 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
 // Reads `in` and writes its nodes, links or zone polygons ("nodes", "links", "polygons") as the
 // shapefile `out` (".shp" is added when the name lacks it) with its ".shx" and ".prj", as the saved
 // window shows them. Every point written must have a longitude and latitude ("Illegal long/lat
-// values" otherwise). Reports "N nodes written" (links, polygons) on `err`. Returns 0, or 1 on any
-// failure, which leaves no partial files.
+// values" otherwise). Reports "N nodes written" (links, polygons) on `err`. "everything" writes one
+// set with its ".dbf" per entity type, named after `out`, and reports each file written. Returns 0,
+// or 1 on any failure, which leaves no partial files.
 int ExportShapefileCommand(const std::string& in, const std::string& out, const std::string& kind,
                            std::ostream& err, TWhenDone whenDone = TWhenDone::Release);
+
+// Reads `in` and writes the extract of its saved report formats to `out`: nodes and links, or only
+// "nodes" or "links" (`kind`), in `form` ("columnar", "comma", "tab", "dbase"; empty: the saved
+// form). Reports "N Records written" on `err`. Returns 0, or 1 on any failure ("Cannot create
+// extract file."), which leaves no file.
+int ExtractCommand(const std::string& in, const std::string& out, const std::string& kind,
+                   const std::string& form, std::ostream& err, TWhenDone whenDone = TWhenDone::Release);
 
 } // namespace zan
