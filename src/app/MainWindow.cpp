@@ -37,8 +37,10 @@
 #include "app/CommandLine.h"
 #include "app/CommandRules.h"
 #include "app/EntityDialog.h"
+#include "app/ExtractDialog.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
+#include "app/ShapefileExportDialog.h"
 #include "app/ShortestPathDialog.h"
 #include "app/SketchPadWindow.h"
 #include "app/ToolDialogs.h"
@@ -569,6 +571,8 @@ void TZanMainWindow::ConnectCommands() {
     on("tools.namereplace.nodes", withActive([this](TSketchPadWindow& w) { NameReplace(w, true); }));
     on("tools.shortestpath", withActive([this](TSketchPadWindow& w) { MarkShortestPaths(w); }));
     on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
+    on("tools.extract", withActive([this](TSketchPadWindow& w) { ExtractUpdate(w); }));
+    on("tools.exportshapefile", withActive([this](TSketchPadWindow& w) { ExportShapefile(w); }));
     on("window.cascade", [this] { MdiArea_->cascadeSubWindows(); });
     for (const TModeCommand& m : kModeCommands) {
         if (m.works)
@@ -1326,6 +1330,21 @@ int TZanMainWindow::RunDialog(QDialog& dialog) {
     return DialogHook ? DialogHook(dialog) : dialog.exec();
 }
 
+TDialogServices TZanMainWindow::ToolDialogServices(QWidget* dialogParent) {
+    TDialogServices services = DefaultDialogServices(dialogParent);
+    services.Message = [this](const QString& caption, const QString& text, int buttons, int icon) {
+        return Ask(caption, text, buttons, icon);
+    };
+    services.ChooseFile = [this, choose = services.ChooseFile](const TFileRequest& request) {
+        if (!FileDialogHook)
+            return choose(request);
+        const QStringList chosen = FileDialogHook(request.caption);
+        return chosen.isEmpty() ? QString() : chosen.front();
+    };
+    services.Run = [this](QDialog& dialog) { return RunDialog(dialog); };
+    return services;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tools
 
@@ -1359,6 +1378,20 @@ void TZanMainWindow::MarkShortestPaths(TSketchPadWindow& window) {
     Busy = wasBusy;
     if (result == QDialog::Accepted)
         NetworkEdited(&window);
+}
+
+void TZanMainWindow::ExtractUpdate(TSketchPadWindow& window) {
+    TExtractDB dialog(window.Network(), window.Settings(), this);
+    dialog.Services = ToolDialogServices(&dialog);
+    dialog.Edited = [this, &window] { NetworkEdited(&window); };
+    RunDialog(dialog);
+}
+
+void TZanMainWindow::ExportShapefile(TSketchPadWindow& window) {
+    TShapefileExportDB dialog(window.Network(), window.Settings(), this);
+    dialog.Services = ToolDialogServices(&dialog);
+    dialog.Edited = [this, &window] { NetworkEdited(&window); };
+    RunDialog(dialog);
 }
 
 // ---------------------------------------------------------------------------------------------

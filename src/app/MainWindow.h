@@ -31,6 +31,7 @@ namespace zan {
 
 class TSketchPadWindow;
 class TNetwork;
+struct TDialogServices;
 struct TReadReport;
 struct TWriteReport;
 
@@ -108,6 +109,10 @@ public:
     void NameReplace(TSketchPadWindow& window, bool nodes);
     // Tools, Mark Shortest Path...: the dialog on the active window; OK marks the network modified.
     void MarkShortestPaths(TSketchPadWindow& window);
+    // Tools, Extract/Update...: the extract and update dialog on the window's settings.
+    void ExtractUpdate(TSketchPadWindow& window);
+    // Tools, Export Shapefile...: the shapefile export dialog on the window.
+    void ExportShapefile(TSketchPadWindow& window);
 
     // Where each of the six toolbars is: shown or not, its dock row (counting the rows of shown
     // toolbars from the top) and its position in the row, in pixels.
@@ -171,6 +176,8 @@ private:
     void StatusDoubleClicked(int x);
     void WindowActivated(QMdiSubWindow* sub);
     int Ask(const QString& caption, const QString& text, int buttons, int icon);
+    // Message boxes, file dialogs and dialog runs of a tool dialog, through the hooks above.
+    TDialogServices ToolDialogServices(QWidget* dialogParent);
     QStringList ChooseFiles(const QString& caption, bool save, bool many, QString* filter = nullptr);
     void ShowHelp();
 

@@ -1,0 +1,143 @@
+// "Extract and Update": the report format of every node and link type, the field separation, the
+// name search and replace and the options of the update, the formats of new elements and the
+// transform of updated positions. "Extract" writes the network's drawn elements by the formats as
+// they stand in the dialog; "Open" and "Save" read and write the formats as a ".xup" file. Works on
+// a copy of the window's settings; OK (and "Save") stores it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/WindowSettings.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace zan {
+
+class TNetwork;
+
+// A file dialog's question: its caption, the ";;"-separated filters, the filter shown first, the
+// proposed name, the suffix added to a name typed without one, and whether it saves.
+struct TFileRequest {
+    QString caption;
+    QString filters;
+    QString selectedFilter;
+    QString start;
+    QString defaultSuffix;
+    bool save = false;
+    bool confirmOverwrite = false;
+};
+
+// What these dialogs ask of the program around them: a message box (caption, text, buttons and icon
+// as QMessageBox takes them; returns the button pressed), a file name (empty when cancelled) and the
+// run of a further modal dialog. DefaultDialogServices shows the real boxes; the main window sends
+// them through its own hooks so that tests answer them.
+struct TDialogServices {
+    std::function<int(const QString& caption, const QString& text, int buttons, int icon)> Message;
+    std::function<QString(const TFileRequest& request)> ChooseFile;
+    std::function<int(QDialog& dialog)> Run;
+};
+TDialogServices DefaultDialogServices(QWidget* parent);
+
+// A list to choose one row from: "OK" or a double click chooses the current row.
+class TPickListDB : public QDialog {
+    Q_OBJECT
+
+public:
+    // Rows of one or more columns (a name and its description); the first row starts current.
+    TPickListDB(const QString& caption, const std::vector<QStringList>& rows, QWidget* parent = nullptr);
+
+    QTreeWidget* List() const { return list_; }
+    // The current row, or -1.
+    int Chosen() const;
+
+private:
+    QTreeWidget* list_ = nullptr;
+};
+
+class TExtractDB : public QDialog {
+    Q_OBJECT
+
+public:
+    // The separation's radio items in order: Columnar, Tabs, Commas, dBase.
+    static constexpr std::array<TExtractFormat, 4> kSeparations{TExtractFormat::fixed, TExtractFormat::tabs,
+                                                                TExtractFormat::commas, TExtractFormat::dbf};
+
+    TExtractDB(TNetwork& net, TWindowSettings& window, QWidget* parent = nullptr);
+
+    TDialogServices Services;
+    // Called when OK or "Save" changed the settings saved with the network (it is then marked
+    // modified), so that the program can note the edit.
+    std::function<void()> Edited;
+
+    // The modes the shapefile export asks for: the extract must be a dBase table (the separation
+    // shows "dBase" and cannot change, OK keeps the window's separation), or must take only the
+    // nodes that own polygons (the box shows checked, OK keeps the window's option).
+    void SetModes(bool needsDbf, bool needsPolygonsOnly);
+    bool NeedsDBF() const { return needsDbf_; }
+    bool NeedsPolygonsOnly() const { return needsPolygonsOnly_; }
+    // Sets the "Filter-out nodes with no attached links" box.
+    void SetFilterNodes(bool on);
+
+    // The format line of a node (kind 0) or link (kind 1) type, or null when the type has none.
+    QLineEdit* FormatLine(int kind, int type) const;
+    // The context menu of a format line: the edit commands and the pickers that insert items at the
+    // caret. The caller owns it.
+    std::unique_ptr<QMenu> FormatMenu(int kind, int type);
+
+    // "&Clear": empty formats and texts, the identity transform, "Columnar", "Old Links/Nodes".
+    void Clear();
+    // "&Extract": writes the extract by the dialog's current lines and options; returns whether a
+    // file was written.
+    bool Extract();
+    // "&Open" and "&Save" of a formats file; they return whether a file was read or written.
+    bool OpenFormats();
+    bool SaveFormats();
+    void accept() override;
+
+private:
+    // Shows the window's settings, in the dialog's modes.
+    void Fill();
+    // The dialog's settings; false when a transform field is wrong (it turns red, a message shows).
+    bool Read(TExtractSettings& extract, TUpdateOptions& update);
+    // Read, then into the window: the extract settings (marking the network modified when they
+    // changed) and the update options except the last extract's name.
+    bool Store();
+    // The formats as the lines show them; the types without a line keep the copy's formats.
+    std::array<std::array<std::string, kLastEntityType + 1>, 2> Reports() const;
+    TExtractFormat Separation() const;
+    void InsertPicked(QLineEdit* line, const QString& caption, const std::vector<QStringList>& rows,
+                      const std::vector<QString>& inserts);
+
+    TNetwork& net_;
+    TWindowSettings& window_;
+    TExtractSettings copy_; // the reports of the types without a line
+    bool needsDbf_ = false;
+    bool needsPolygonsOnly_ = false;
+    QTabWidget* pages_ = nullptr;
+    std::array<std::array<QLineEdit*, kLastEntityType + 1>, 2> lines_{};
+    QButtonGroup* separation_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLineEdit* replace_ = nullptr;
+    QCheckBox* filterNodes_ = nullptr;
+    QCheckBox* assumeNames_ = nullptr;
+    QCheckBox* polygonsOnly_ = nullptr;
+    QButtonGroup* updateType_ = nullptr;
+    QLineEdit* newNodes_ = nullptr;
+    QLineEdit* newLinks_ = nullptr;
+    std::array<QLineEdit*, 4> transform_{}; // X scale, Y scale, X translation, Y translation
+};
+
+} // namespace zan
