@@ -292,7 +292,8 @@ private:
 class TTableOutput final : public TOutput {
 public:
     TTableOutput(TXBase& table, std::vector<std::string> names, bool deferred)
-        : table_(table), names_(std::move(names)), decimals_(names_.size(), 0), deferred_(deferred) {}
+        : table_(table), names_(std::move(names)), latest_(names_.size(), nullptr),
+          decimals_(names_.size(), 0), deferred_(deferred) {}
 
     bool IsTable() const override { return true; }
     void SetName(int k, std::string_view name) {
@@ -366,6 +367,9 @@ public:
             return false;
         }
         try {
+            for (std::size_t k = 0; k < names_.size(); ++k)
+                if (latest_[k] != nullptr)
+                    names_[k] = *latest_[k];
             UniqueNames();
             for (int k = 1; k <= table_.GetNumFields(); ++k) {
                 table_.SetDecimals(k, table_.GetFieldType(k) == 3 ? decimals_[static_cast<std::size_t>(k - 1)]
@@ -403,7 +407,8 @@ private:
         for (std::string& name : names_) {
             std::string candidate = name;
             for (int n = 2; std::find(used.begin(), used.end(), UpperName(candidate)) != used.end(); ++n) {
-                const std::string suffix = "_" + std::to_string(n);
+                std::string suffix(1, '_');
+                suffix += std::to_string(n);
                 candidate = name.substr(0, 10 - std::min<std::size_t>(10, suffix.size())) + suffix;
             }
             name = candidate;
@@ -413,6 +418,7 @@ private:
 
     TXBase& table_;
     std::vector<std::string> names_;
+    std::vector<const std::string*> latest_;
     std::vector<int> decimals_;
     bool deferred_;
     bool ok_ = true;
@@ -427,6 +433,15 @@ struct TFormat {
     bool usesSize = false;
     std::array<TExpression, 2> size; // the first two width expressions of the type
     std::array<bool, 2> sizeBlank{true, true};
+    // Each code decoded once: the attribute it names (index 0 none, attribute null when beyond the
+    // type's count) and the dBase name it gives its field.
+    struct TCode {
+        char cls, code;
+        int index;
+        const TAttrib* attribute;
+        std::string name;
+    };
+    std::vector<TCode> decoded;
     int Count() const { return static_cast<int>(codes.size() / 2); }
 };
 
@@ -576,7 +591,7 @@ public:
     std::int64_t records = 0;
 
 private:
-    void Code(const TFormat& f, int k, char cls, char code, const TNode* node, const TLinkValues* link,
+    void Code(const TFormat& f, int k, const TFormat::TCode& c, const TNode* node, const TLinkValues* link,
               const TEvalContext& ctx);
     void Text(int k, std::string_view s) { out_.Field(k, TKind::text, s, 0, 0); }
     void Integer(int k, std::int64_t v) { out_.Field(k, TKind::integer, {}, 0, v); }
@@ -593,18 +608,19 @@ bool TExtractor::Write(const TFormat& f, const TNode* node, const TLinkValues* l
                                              : record_.LinkContext(net_, window_, *link);
     out_.BeginElement();
     for (int k = 1; k <= f.Count(); ++k)
-        Code(f, k, f.codes[static_cast<std::size_t>(2 * k - 2)], f.codes[static_cast<std::size_t>(2 * k - 1)],
-             node, link, ctx);
+        Code(f, k, f.decoded[static_cast<std::size_t>(k - 1)], node, link, ctx);
     if (!out_.EndElement())
         return false;
     ++records;
     return true;
 }
 
-void TExtractor::Code(const TFormat& f, int k, char cls, char code, const TNode* node,
+void TExtractor::Code(const TFormat& f, int k, const TFormat::TCode& c, const TNode* node,
                       const TLinkValues* link, const TEvalContext& ctx) {
-    int index = 0;
-    if (const TAttrib* a = CodeAttribute(f, cls, code, &index)) {
+    const int index = c.index;
+    const char cls = c.cls;
+    const char code = c.code;
+    if (const TAttrib* a = c.attribute) {
         const double v = record_.Record().attributes[static_cast<std::size_t>(index)];
         const TKind kind = AttributeKind(a->aformat);
         switch (kind) {
@@ -815,6 +831,9 @@ TExtractResult RunExtract(TNetwork& net, TWindowSettings& window, const TExtract
             for (int k = 0; k < f.Count(); ++k) {
                 const char cls = f.codes[static_cast<std::size_t>(2 * k)];
                 const char code = f.codes[static_cast<std::size_t>(2 * k + 1)];
+                int index = 0;
+                const TAttrib* attribute = CodeAttribute(f, cls, code, &index);
+                f.decoded.push_back({cls, code, index, attribute, FieldName(f, cls, code)});
                 f.usesSize = f.usesSize || (cls == 'X' && (code == 'C' || code == ']'));
             }
             if (f.usesSize) {
@@ -889,9 +908,7 @@ TExtractResult RunExtract(TNetwork& net, TWindowSettings& window, const TExtract
         }
         if (table != nullptr)
             for (int k = 1; k <= f.Count(); ++k)
-                if (std::string name = FieldName(f, f.codes[static_cast<std::size_t>(2 * k - 2)],
-                                                 f.codes[static_cast<std::size_t>(2 * k - 1)]);
-                    !name.empty())
+                if (const std::string& name = f.decoded[static_cast<std::size_t>(k - 1)].name; !name.empty())
                     table->SetName(k, name);
     };
 

@@ -364,6 +364,30 @@ std::string EverythingBase(const std::string& chosenPath) {
     return (path.parent_path() / name).string();
 }
 
+TShapeWriteResult WriteShapeSet(TNetwork& net, TWindowSettings& window, TShapeKind kind, int type,
+                                const std::string& stem, bool filterNodesNoLinks, bool withPrj) {
+    const bool isLink = kind == TShapeKind::links;
+    const TEntityType& et = (isLink ? net.LinkDef : net.NodeDef).TypeOf(type);
+    TExtractRequest request;
+    request.reports[isLink ? 1 : 0][static_cast<std::size_t>(type)] = TableCodes(et);
+    request.translated = true;
+    request.format = TExtractFormat::dbf;
+    request.path = stem + ".dbf";
+    request.filterNodes = kind == TShapeKind::nodes && filterNodesNoLinks;
+    request.polygonsOnly = kind == TShapeKind::polygons;
+    TXBase table;
+    request.deferredTable = &table;
+    if (!RunExtract(net, window, request).ok) {
+        TShapeWriteResult failed;
+        failed.failedFile = request.path;
+        return failed;
+    }
+    TShapeSelection selection;
+    selection.type = type;
+    selection.filterNodesNoLinks = request.filterNodes;
+    return WriteShapes(net, window, kind, selection, stem + ".shp", withPrj, &table);
+}
+
 TEverythingResult ExportEverything(TNetwork& net, TWindowSettings& window, const std::string& chosenPath,
                                    bool filterNodesNoLinks) {
     TEverythingResult result;
@@ -392,31 +416,14 @@ TEverythingResult ExportEverything(TNetwork& net, TWindowSettings& window, const
             const TEntityType& et = (isLink ? net.LinkDef : net.NodeDef).TypeOf(type);
             const std::string stem = et.Alias.empty() ? base + set.word + std::to_string(type)
                                                       : base + FileNamePart(et.Alias) + set.suffix;
-            TExtractRequest request;
-            request.reports[isLink ? 1 : 0][static_cast<std::size_t>(type)] = TableCodes(et);
-            request.translated = true;
-            request.format = TExtractFormat::dbf;
-            request.path = stem + ".dbf";
-            request.filterNodes = set.kind == TShapeKind::nodes && filterNodesNoLinks;
-            request.polygonsOnly = set.kind == TShapeKind::polygons;
-            TXBase table;
-            request.deferredTable = &table;
-            if (!RunExtract(net, window, request).ok) {
-                result.ok = false;
-                result.failedFile = request.path;
-                return result;
-            }
-            TShapeSelection selection;
-            selection.type = type;
-            selection.filterNodesNoLinks = set.kind == TShapeKind::nodes && filterNodesNoLinks;
-            const std::string shp = stem + ".shp";
             const TShapeWriteResult written =
-                WriteShapes(net, window, set.kind, selection, shp, withPrj, &table);
+                WriteShapeSet(net, window, set.kind, type, stem, filterNodesNoLinks, withPrj);
             if (!written.ok) {
                 result.ok = false;
                 result.failedFile = written.failedFile;
                 return result;
             }
+            const std::string shp = stem + ".shp";
             result.written.push_back(shp);
             result.status = ShapeStatusText(set.kind, written.records);
         }

@@ -50,6 +50,12 @@ inline constexpr const char* kShapeFileCaption = "Shape File";
 // written".
 std::string ShapeStatusText(TShapeKind kind, std::int64_t records);
 
+// One set of files for the elements of one kind and entity type 1..10: `stem` + ".shp", ".shx", a
+// ".dbf" with the element's name, its attributes and its two note lines (at most 100 fields), and
+// with `withPrj` a ".prj"; all renamed over their targets together, or none.
+TShapeWriteResult WriteShapeSet(TNetwork& net, TWindowSettings& window, TShapeKind kind, int type,
+                                const std::string& stem, bool filterNodesNoLinks, bool withPrj);
+
 // "Everything": one set of files per entity type that has elements to write, in this order: the
 // nodes of each node type, the polygons of each node type, the links of each link type. Each set is a
 // ".shp", its ".shx" and a ".dbf" attribute table (the element's name, its attributes and its two

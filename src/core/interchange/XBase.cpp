@@ -981,11 +981,11 @@ void TXBase::PutFieldByNumber(int FieldNum, std::string_view Data) {
     const std::string_view text = TrimRight(Data);
     if (text.size() > f.Length)
         Fail(xbase_msg::kOverflow);
-    std::string cell(f.Length, ' ');
     const std::size_t pad = f.Length - text.size();
     const bool right = f.FieldType == 'N' || f.FieldType == 'F';
-    std::copy(text.begin(), text.end(), cell.begin() + static_cast<std::ptrdiff_t>(right ? pad : 0));
-    RecordBuffer.replace(static_cast<std::size_t>(f.Position - 1), f.Length, cell);
+    const auto cell = RecordBuffer.begin() + (f.Position - 1);
+    std::fill(cell, cell + f.Length, ' ');
+    std::copy(text.begin(), text.end(), cell + static_cast<std::ptrdiff_t>(right ? pad : 0));
     FModified = true;
 }
 
