@@ -988,6 +988,18 @@ bool Build(TNetwork& net, TWindowSettings& window) {
     net.InitialLink.LType = kLocal;
     net.InitialLink.serial = 0;
     net.Hash.fixrectangles(window);
+
+    // The town lies in the hills around 77 degrees west, 41 degrees north, rising gently eastward:
+    // every point carries its longitude, latitude and elevation, so that GIS exports place it.
+    constexpr double kMilesPerDegreeLat = 69.05;
+    const double milesPerDegreeLong = kMilesPerDegreeLat * std::cos(41.0 * 3.14159265358979 / 180);
+    net.Hash.ForEachPoint([&](TNetworkPoint& p) {
+        const double east = p.x_cent / kUnitsPerMile;
+        const double south = p.y_cent / kUnitsPerMile;
+        p.long_ = RealToInt32((-77.0 + east / milesPerDegreeLong) * 1e7);
+        p.lat = RealToInt32((41.0 - south / kMilesPerDegreeLat) * 1e7);
+        p.elev = RealToInt32((310 + 4 * east) * 1e4); // metres
+    });
     return true;
 }
 
@@ -1030,6 +1042,12 @@ void SetWindow(TWindowSettings& window) {
     window.wd.anodelegend = {40, 2000, 0, true};
     window.wd.alinklegend = {3150, 2000, 0, true};
     window.Display.plotlabel = "Kestrel Falls street network";
+
+    // Extracts list the zones with their data and every road with its attributes, comma-separated.
+    window.Extract.reports[0][kCentroid] = "NNAME,ZONE,POP,HH,EMP,AREA";
+    for (int t = 1; t <= 7; ++t)
+        window.Extract.reports[1][static_cast<std::size_t>(t)] = "ENAME,NAME,LANES,SPEED,CAPACITY,LENGTH";
+    window.Extract.extractform = TExtractFormat::commas;
 }
 
 } // namespace

@@ -114,6 +114,17 @@ TRun RunZanwin(const QStringList& args) {
             process.readAllStandardError().toStdString()};
 }
 
+// What GDAL's ogrinfo shows of a file (-so: the summary only).
+std::string Ogrinfo(const QString& file, bool summary = true) {
+    QProcess ogr;
+    QStringList args{QStringLiteral("-ro"), QStringLiteral("-al")};
+    if (summary)
+        args << QStringLiteral("-so");
+    ogr.start(QStringLiteral("ogrinfo"), args << file);
+    EXPECT_TRUE(ogr.waitForFinished(30000)) << "ogrinfo (gdal-bin) must be installed";
+    return ogr.readAllStandardOutput().toStdString();
+}
+
 // --info and --save-as work on network files without a display.
 TEST(Zanwin, SummarisesAndConvertsNetworkFiles) {
     QTemporaryDir dir;
@@ -243,8 +254,8 @@ TEST(Zanwin, MarksShortestPathsFromTheCommandLine) {
 TEST(Zanwin, ExportsShapefilesFromTheCommandLine) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string in = dir.filePath(QStringLiteral("placed.dta")).toStdString();
-    {
+    auto save = [&](const char* name, bool placed) {
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
         zan::TNetwork net;
         zan::TWindowSettings window;
         net.NodeDef.Classs[1].ename = "Stop";
@@ -255,8 +266,8 @@ TEST(Zanwin, ExportsShapefilesFromTheCommandLine) {
         std::vector<zan::TNode*> nodes;
         for (int i = 0; i < 3; ++i) {
             zan::TNode* n = net.Hash.InsertNode(i * 100, -i * 50, 0, true, cell);
-            n->long_ = -750000000 + i * 1000000; // -75.0, -74.9, -74.8 degrees
-            n->lat = 400000000 + i * 500000;     // 40.0, 40.05, 40.1
+            n->long_ = placed ? -750000000 + i * 1000000 : 0; // -75.0, -74.9, -74.8 degrees
+            n->lat = 400000000 + i * 500000;                  // 40.0, 40.05, 40.1
             nodes.push_back(n);
         }
         for (int i = 0; i < 2; ++i) {
@@ -266,34 +277,91 @@ TEST(Zanwin, ExportsShapefilesFromTheCommandLine) {
                                 l1, l2, 0, true);
         }
         net.Hash.fixrectangles(window);
-        ASSERT_EQ(zan::SaveNetworkFile(in, net, window, 9).code, zan::kFileOK);
-    }
+        EXPECT_EQ(zan::SaveNetworkFile(path, net, window, 9).code, zan::kFileOK);
+        return QString::fromStdString(path);
+    };
+    const QString in = save("placed.dta", true);
     const QString out = dir.filePath(QStringLiteral("roads"));
-    const TRun run = RunZanwin({QStringLiteral("--export-shapefile"), out, QString::fromStdString(in)});
+    const TRun run = RunZanwin({QStringLiteral("--export-shapefile"), out, in});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "2 links written\n");
-    QProcess ogr;
-    ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"),
-                                          out + QStringLiteral(".shp")});
-    ASSERT_TRUE(ogr.waitForFinished(30000)) << "ogrinfo (gdal-bin) must be installed";
-    const std::string info = ogr.readAllStandardOutput().toStdString();
+    const std::string info = Ogrinfo(out + QStringLiteral(".shp"));
     EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
     EXPECT_NE(info.find("Extent: (-75.000000, 40.000000) - (-74.800000, 40.100000)"), std::string::npos)
         << info;
 
-    const TRun nodes =
-        RunZanwin({QStringLiteral("--export-shapefile"), dir.filePath(QStringLiteral("stops.shp")),
-                   QStringLiteral("--kind"), QStringLiteral("nodes"), QString::fromStdString(in)});
-    EXPECT_EQ(nodes.exitCode, 0) << nodes.err;
-    EXPECT_EQ(nodes.err, "3 nodes written\n");
-
-    // The sample network has no longitudes and latitudes: nothing is written.
-    const QString sample = dir.filePath(QStringLiteral("sample.shp"));
+    // Without longitudes: nothing is written.
+    const QString refusedShp = dir.filePath(QStringLiteral("refused.shp"));
     const TRun refused =
-        RunZanwin({QStringLiteral("--export-shapefile"), sample, QStringLiteral(ZAN_EXAMPLES "/sample.dta")});
+        RunZanwin({QStringLiteral("--export-shapefile"), refusedShp, QStringLiteral("--kind"),
+                   QStringLiteral("nodes"), save("unplaced.dta", false)});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "Illegal long/lat values\n");
-    EXPECT_FALSE(QFile::exists(sample));
+    EXPECT_FALSE(QFile::exists(refusedShp));
+
+    // The sample town in every kind.
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    struct Kind {
+        const char* kind;
+        const char* report;
+        const char* shp;
+        const char* count;
+    };
+    const Kind kinds[] = {{"nodes", "140 nodes written\n", "n.shp", "Feature Count: 140"},
+                          {"links", "238 links written\n", "l.shp", "Feature Count: 238"},
+                          {"polygons", "13 polygons written\n", "p.shp", "Feature Count: 13"},
+                          {"everything", "13 shapefiles written\n", "eZONEP.shp", "Feature Count: 13"}};
+    for (const Kind& k : kinds) {
+        const QString target = dir.filePath(QString::fromLatin1(k.kind[0] == 'e' ? "e.shp" : k.shp));
+        const TRun r = RunZanwin({QStringLiteral("--export-shapefile"), target, QStringLiteral("--kind"),
+                                  QString::fromLatin1(k.kind), sample});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(k.report), std::string::npos) << r.err;
+        const std::string shown = Ogrinfo(dir.filePath(QString::fromLatin1(k.shp)));
+        EXPECT_NE(shown.find(k.count), std::string::npos) << k.kind << shown;
+    }
+    // The zones' table holds their names and data.
+    const std::string zones = Ogrinfo(dir.filePath(QStringLiteral("eZONEP.shp")), false);
+    EXPECT_NE(zones.find("NAME (String) = Old Town"), std::string::npos) << zones;
+    EXPECT_NE(zones.find("POP (Integer64) = 2960"), std::string::npos) << zones;
+}
+
+// --extract writes the saved report formats of a network in every form.
+TEST(Zanwin, ExtractsFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    const QString csv = dir.filePath(QStringLiteral("all.csv"));
+    const TRun all = RunZanwin({QStringLiteral("--extract"), csv, sample});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.err, "251 Records written\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                                 "print(len(rows), rows[0][0], rows[-1][0], sep='|')"),
+                  csv});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(), "251|Summit Heights|Arterial\n");
+
+    const QString dbf = dir.filePath(QStringLiteral("zones.dbf"));
+    const TRun zones =
+        RunZanwin({QStringLiteral("--extract"), dbf, QStringLiteral("--kind"), QStringLiteral("nodes"),
+                   QStringLiteral("--form"), QStringLiteral("dbase"), sample});
+    ASSERT_EQ(zones.exitCode, 0) << zones.err;
+    EXPECT_EQ(zones.err, "13 Records written\n");
+    const std::string info = Ogrinfo(dbf);
+    EXPECT_NE(info.find("Feature Count: 13"), std::string::npos) << info;
+    EXPECT_NE(info.find("HH: Integer"), std::string::npos) << info;
+
+    const TRun badForm = RunZanwin(
+        {QStringLiteral("--extract"), csv, QStringLiteral("--form"), QStringLiteral("xml"), sample});
+    EXPECT_EQ(badForm.exitCode, 1);
+    EXPECT_NE(badForm.err.find("--form needs columnar, comma, tab or dbase"), std::string::npos);
+    const TRun unwritable =
+        RunZanwin({QStringLiteral("--extract"), dir.filePath(QStringLiteral("no/such.csv")), sample});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.err, "0 Records written\nCannot create extract file. (Extract)\n");
 }
 
 // --plot draws a network file into a picture without a display.
