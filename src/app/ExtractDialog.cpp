@@ -84,6 +84,14 @@ QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, const QString
 
 // ---- services ----
 
+QPushButton* AddDialogButton(QHBoxLayout& row, const QString& text, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    row.addWidget(b);
+    return b;
+}
+
 TDialogServices DefaultDialogServices(QWidget* parent) {
     TDialogServices services;
     services.Message = [parent](const QString& caption, const QString& text, int buttons, int icon) {
@@ -271,11 +279,7 @@ TExtractDB::TExtractDB(TNetwork& net, TWindowSettings& window, QWidget* parent)
     // The buttons.
     auto* buttons = new QHBoxLayout;
     auto button = [&](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
+        return AddDialogButton(*buttons, text, name);
     };
     QPushButton* ok = button(QStringLiteral("OK"), "OK");
     ok->setDefault(true);

@@ -18,6 +18,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -50,6 +51,10 @@ struct TDialogServices {
     std::function<int(QDialog& dialog)> Run;
 };
 TDialogServices DefaultDialogServices(QWidget* parent);
+
+// A push button appended to a dialog's button row (which adopts it), named for tests, that does not
+// take the Enter key from the dialog's default button.
+QPushButton* AddDialogButton(QHBoxLayout& row, const QString& text, const char* name);
 
 // A list to choose one row from: "OK" or a double click chooses the current row.
 class TPickListDB : public QDialog {

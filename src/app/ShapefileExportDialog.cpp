@@ -68,11 +68,7 @@ TShapefileExportDB::TShapefileExportDB(TNetwork& net, TWindowSettings& window, Q
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
+        return AddDialogButton(*buttons, text, name);
     };
     export_ = button(QStringLiteral("Export"), "Export");
     connect(export_, &QPushButton::clicked, this, [this] { Export(); });
