@@ -43,14 +43,6 @@ const QString kFormatsFilter = QStringLiteral("Extract/Update formats (*.xup);;A
 const QString kTextFilter = QStringLiteral("Text files (*.txt)");
 const QString kDbfFilter = QStringLiteral("DBase files (*.dbf)");
 
-// The wait cursor for as long as it lives.
-struct TWaitCursor {
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 QString FromLatin1(const char* text) {
     return QString::fromLatin1(text);
 }
@@ -81,95 +73,6 @@ QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, const QString
 }
 
 } // namespace
-
-// ---- services ----
-
-QPushButton* AddDialogButton(QHBoxLayout& row, const QString& text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    row.addWidget(b);
-    return b;
-}
-
-TDialogServices DefaultDialogServices(QWidget* parent) {
-    TDialogServices services;
-    services.Message = [parent](const QString& caption, const QString& text, int buttons, int icon) {
-        QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text,
-                        static_cast<QMessageBox::StandardButtons>(buttons), parent);
-        return box.exec();
-    };
-    services.ChooseFile = [parent](const TFileRequest& request) {
-        QFileDialog dialog(parent, request.caption, request.start, request.filters);
-        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-        if (!request.selectedFilter.isEmpty())
-            dialog.selectNameFilter(request.selectedFilter);
-        dialog.setDefaultSuffix(request.defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().front();
-    };
-    services.Run = [](QDialog& dialog) { return dialog.exec(); };
-    return services;
-}
-
-// ---- pick list ----
-
-TPickListDB::TPickListDB(const QString& caption, const std::vector<QStringList>& rows, QWidget* parent)
-    : QDialog(parent) {
-    setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(this);
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("PickList"));
-    int columns = 1;
-    for (const QStringList& row : rows)
-        columns = std::max(columns, static_cast<int>(row.size()));
-    list_->setColumnCount(columns);
-    list_->setHeaderHidden(true);
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setAllColumnsShowFocus(true);
-    for (const QStringList& row : rows)
-        new QTreeWidgetItem(list_, row); // owned by the list
-    int width = 0;
-    for (int c = 0; c < columns; ++c) {
-        list_->resizeColumnToContents(c);
-        width += list_->columnWidth(c);
-    }
-    // Wide enough for the longest description without scrolling sideways, and tall enough for a
-    // dozen rows or so.
-    const int frame = 2 * list_->frameWidth();
-    const int bar = list_->verticalScrollBar()->sizeHint().width();
-    list_->setMinimumWidth(std::min(width + frame + bar + 8, 720));
-    const int row = std::max(list_->sizeHintForRow(0), list_->fontMetrics().height());
-    list_->setMinimumHeight(frame + row * std::clamp(static_cast<int>(rows.size()), 4, 14));
-    if (list_->topLevelItemCount() > 0)
-        list_->setCurrentItem(list_->topLevelItem(0));
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        list_->setCurrentItem(item);
-        accept();
-    });
-    layout->addWidget(list_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-int TPickListDB::Chosen() const {
-    QTreeWidgetItem* item = list_->currentItem();
-    return item != nullptr ? list_->indexOfTopLevelItem(item) : -1;
-}
 
 // ---- the dialog ----
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/DialogServices.h"
 #include "model/WindowSettings.h"
 
 class QButtonGroup;
@@ -28,49 +29,6 @@ class QTreeWidget;
 namespace zan {
 
 class TNetwork;
-
-// A file dialog's question: its caption, the ";;"-separated filters, the filter shown first, the
-// proposed name, the suffix added to a name typed without one, and whether it saves.
-struct TFileRequest {
-    QString caption;
-    QString filters;
-    QString selectedFilter;
-    QString start;
-    QString defaultSuffix;
-    bool save = false;
-    bool confirmOverwrite = false;
-};
-
-// What these dialogs ask of the program around them: a message box (caption, text, buttons and icon
-// as QMessageBox takes them; returns the button pressed), a file name (empty when cancelled) and the
-// run of a further modal dialog. DefaultDialogServices shows the real boxes; the main window sends
-// them through its own hooks so that tests answer them.
-struct TDialogServices {
-    std::function<int(const QString& caption, const QString& text, int buttons, int icon)> Message;
-    std::function<QString(const TFileRequest& request)> ChooseFile;
-    std::function<int(QDialog& dialog)> Run;
-};
-TDialogServices DefaultDialogServices(QWidget* parent);
-
-// A push button appended to a dialog's button row (which adopts it), named for tests, that does not
-// take the Enter key from the dialog's default button.
-QPushButton* AddDialogButton(QHBoxLayout& row, const QString& text, const char* name);
-
-// A list to choose one row from: "OK" or a double click chooses the current row.
-class TPickListDB : public QDialog {
-    Q_OBJECT
-
-public:
-    // Rows of one or more columns (a name and its description); the first row starts current.
-    TPickListDB(const QString& caption, const std::vector<QStringList>& rows, QWidget* parent = nullptr);
-
-    QTreeWidget* List() const { return list_; }
-    // The current row, or -1.
-    int Chosen() const;
-
-private:
-    QTreeWidget* list_ = nullptr;
-};
 
 class TExtractDB : public QDialog {
     Q_OBJECT

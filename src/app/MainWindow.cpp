@@ -37,6 +37,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandRules.h"
 #include "app/EntityDialog.h"
+#include "app/DialogServices.h"
 #include "app/ExtractDialog.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"

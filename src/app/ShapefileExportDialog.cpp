@@ -22,14 +22,6 @@ namespace zan {
 
 namespace {
 
-// The wait cursor for as long as it lives.
-struct TWaitCursor {
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 // The kind of methods 1..3.
 TShapeKind KindOf(int method) {
     return method == 1 ? TShapeKind::nodes : method == 2 ? TShapeKind::links : TShapeKind::polygons;
