@@ -1387,9 +1387,10 @@ bool EvaluateExpression(std::string& expression, double& result, int& errorPos, 
     return errorPos == 0;
 }
 
-bool EvaluateNumberEntry(std::string_view text, double& value, int& errorPos) {
-    const TExpression e = TExpression::Translate(text, nullptr, 1, kContextSystem);
+bool EvaluateNumberEntry(std::string_view text, double& value, int& errorPos, const TNetwork* net) {
+    const TExpression e = TExpression::Translate(text, net, 1, kContextSystem);
     TEvalContext ctx;
+    ctx.network = net;
     ctx.record = &ZeroRecord();
     value = e.Evaluate(ctx, errorPos);
     return errorPos == 0;

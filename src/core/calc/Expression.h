@@ -133,8 +133,9 @@ void ComputeWorksheetValue(const TAttrib& attribute, const TWorksheetInputs& inp
                            const TEvalContext& element);
 
 // A number typed into an entry field: a plain number or an expression such as "2*3.5", in system
-// context with every slot 0. Returns whether it was accepted.
-bool EvaluateNumberEntry(std::string_view text, double& value, int& errorPos);
+// context with every slot 0. With a network, its system attributes can be named by their aliases.
+// Returns whether it was accepted.
+bool EvaluateNumberEntry(std::string_view text, double& value, int& errorPos, const TNetwork* net = nullptr);
 
 // The text of the "Expression Error" box: the expression with a blank and two characters 187
 // inserted before the error position.

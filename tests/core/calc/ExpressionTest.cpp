@@ -380,6 +380,18 @@ TEST_F(ExpressionNetwork, SystemAttributes) {
     }
 }
 
+// A typed number names the network's system attributes by their aliases; without the network the
+// alias is an unknown name.
+TEST_F(ExpressionNetwork, NumberEntryReadsSystemAttributes) {
+    double v = 0;
+    int errorPos = 0;
+    EXPECT_TRUE(EvaluateNumberEntry("rate * 2", v, errorPos, &net));
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(errorPos, 0);
+    EXPECT_FALSE(EvaluateNumberEntry("rate * 2", v, errorPos));
+    EXPECT_EQ(errorPos, 1);
+}
+
 TEST_F(ExpressionNetwork, NodeAndLinkProperties) {
     TNode* a = Node(0, 0, 2);
     TNode* b = Node(30, 40, 3);
