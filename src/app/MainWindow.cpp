@@ -41,9 +41,11 @@
 #include "app/ExtractDialog.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
+#include "app/SchemaDialogs.h"
 #include "app/ShapefileExportDialog.h"
 #include "app/ShortestPathDialog.h"
 #include "app/SketchPadWindow.h"
+#include "app/SpliceRulesDialog.h"
 #include "app/ToolDialogs.h"
 #include "app/ViewDialogs.h"
 #include "display/Widths.h"
@@ -539,11 +541,17 @@ void TZanMainWindow::ConnectCommands() {
        }));
     on("file.preferences", withActive([this](TSketchPadWindow& w) {
            TPreferencesDB dialog(w.Settings(), this);
+           dialog.Network = &w.Network();
+           dialog.SetWarningHook([this](QWidget*, const QString& caption, const QString& text) {
+               Ask(caption, text, QMessageBox::Ok, QMessageBox::Warning);
+           });
            dialog.exec();
        }));
     on("transform.extents", withActive([this](TSketchPadWindow& w) {
            const TWindowSettings& s = w.Settings();
            TExtentsDB dialog(s.YMin, s.YMax, s.XMin, s.XMax, this);
+           dialog.Network = &w.Network();
+           dialog.Services = ToolDialogServices(&dialog);
            if (dialog.exec() == QDialog::Accepted) {
                ApplyExtents(dialog, w.Settings());
                w.SettingsChanged();
@@ -551,6 +559,9 @@ void TZanMainWindow::ConnectCommands() {
        }));
     connect(this, &TZanMainWindow::SnapDialogRequested, this, [this] {
         TSnapDB dialog(SnapDistance_, this);
+        dialog.Services = ToolDialogServices(&dialog);
+        if (TSketchPadWindow* w = ActiveSketch())
+            dialog.Network = &w->Network();
         if (dialog.exec() == QDialog::Accepted)
             setsnap(dialog.SnapDistance());
     });
@@ -559,6 +570,8 @@ void TZanMainWindow::ConnectCommands() {
         if (w == nullptr)
             return;
         TCoordinates dialog(w->Settings().CurPosX, w->Settings().CurPosY, this);
+        dialog.Network = &w->Network();
+        dialog.Services = ToolDialogServices(&dialog);
         if (dialog.exec() == QDialog::Accepted) {
             ApplyCoordinates(dialog, w->Settings());
             Panels_[0]->setText(
@@ -574,20 +587,46 @@ void TZanMainWindow::ConnectCommands() {
     on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
     on("tools.extract", withActive([this](TSketchPadWindow& w) { ExtractUpdate(w); }));
     on("tools.exportshapefile", withActive([this](TSketchPadWindow& w) { ExportShapefile(w); }));
+    // Schema, Definitions: OK repaints the window, and a schema that changed marks the network modified.
+    auto schemaDefined = [this](TSketchPadWindow& w, const TSchemaEditOutcome& outcome) {
+        if (!outcome.accepted)
+            return;
+        w.RefreshNetwork();
+        if (outcome.changed)
+            NetworkEdited(&w);
+    };
+    on("schema.definitions.nodes", withActive([this, schemaDefined](TSketchPadWindow& w) {
+           schemaDefined(w, DefineEntities(w.Network(), TSchemaKind::Nodes, ToolDialogServices(this), this));
+       }));
+    on("schema.definitions.links", withActive([this, schemaDefined](TSketchPadWindow& w) {
+           schemaDefined(w, DefineEntities(w.Network(), TSchemaKind::Links, ToolDialogServices(this), this));
+       }));
+    on("schema.definitions.system", withActive([this, schemaDefined](TSketchPadWindow& w) {
+           schemaDefined(w, DefineSystemAttributes(w.Network(), ToolDialogServices(this), this));
+       }));
     on("window.cascade", [this] { MdiArea_->cascadeSubWindows(); });
     for (const TModeCommand& m : kModeCommands) {
         if (m.works)
             on(m.id, [this, mode = m.mode] { ChooseMode(static_cast<sketchstates>(mode)); });
     }
+    // The templates new elements copy; an OK that changed nothing leaves the network unmodified.
     on("tools.initattributes.nodes", withActive([this](TSketchPadWindow& w) {
-           TEntityDialog dialog(w.Network(), w.Network().InitialNode, this);
-           if (dialog.exec() == QDialog::Accepted)
+           TEntityDB dialog(w.Network(), w.Settings(), w.Network().InitialNode, this);
+           dialog.Services = ToolDialogServices(&dialog);
+           if (dialog.Open() == QDialog::Accepted && dialog.Changed())
                NetworkEdited(&w);
        }));
     on("tools.initattributes.links", withActive([this](TSketchPadWindow& w) {
-           TEntityDialog dialog(w.Network(), w.Network().InitialLink, this);
-           if (dialog.exec() == QDialog::Accepted)
+           TEntityDB dialog(w.Network(), w.Settings(), w.Network().InitialLink, true, this);
+           dialog.Services = ToolDialogServices(&dialog);
+           if (dialog.Open() == QDialog::Accepted && dialog.Changed())
                NetworkEdited(&w);
+       }));
+    on("schema.system", withActive([this](TSketchPadWindow& w) {
+           if (!EditSystemAttributes(w.Network(), w.Settings(), ToolDialogServices(this), this))
+               return;
+           w.RefreshNetwork();
+           NetworkEdited(&w);
        }));
     on("tools.initattributes.clear", withActive([this](TSketchPadWindow& w) {
            ClearTemplates(w.Network());
@@ -595,6 +634,10 @@ void TZanMainWindow::ConnectCommands() {
        }));
     on("tools.openbyname.nodes", withActive([this](TSketchPadWindow& w) { OpenByName(w, true); }));
     on("tools.openbyname.links", withActive([this](TSketchPadWindow& w) { OpenByName(w, false); }));
+    on("mode.splicerules", withActive([this](TSketchPadWindow& w) {
+           TSpliceRulesDB dialog(w.Settings().SpliceRules, this);
+           RunDialog(dialog);
+       }));
     on("mode.undoshaperemove", withActive([this](TSketchPadWindow& w) {
            TEditResult result;
            if (UndoShapeRemove(w.Network(), w.Settings(), result))
@@ -799,7 +842,7 @@ void TZanMainWindow::OpenByName(TSketchPadWindow& w, bool nodes) {
         if (TNode* n = w.Network().Hash.FindNodeByName(pattern, false, w.Settings()))
             w.OpenEntity(*n);
     } else if (TLink* l = w.Network().Hash.FindLinkByName(pattern, false, w.Settings())) {
-        w.OpenEntity(*l->LinkData);
+        w.OpenEntity(*l->LinkData, l->IsAEnd());
     }
 }
 
@@ -1243,6 +1286,9 @@ void TZanMainWindow::StatusDoubleClicked(int x) {
     if (x >= 0 && x <= 180 &&
         (w->currentmode() == 1 || w->currentmode() == 9 || w->currentmode() == 13 || w->currentmode() == 15))
         emit CoordinatesDialogRequested();
+    // In Link Splice mode the mode panel opens the splice rules, as the menu entry does.
+    if (x >= 0 && x <= 180 && w->currentmode() == static_cast<int>(sketchstates::linkfusemode))
+        Command("mode.splicerules")->trigger();
 }
 
 void TZanMainWindow::OpenCommandLineFile(const QString& path) {

@@ -1,5 +1,8 @@
 #include "app/PreferencesDialog.h"
 
+#include "app/DialogServices.h"
+#include "app/NumberEntry.h"
+#include "calc/Expression.h"
 #include "calc/NumberText.h"
 #include "files/SettingsSections.h"
 #include "model/WindowSettings.h"
@@ -13,7 +16,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -34,12 +36,10 @@ std::int32_t ValidUnits(std::int32_t units) {
 
 } // namespace
 
-bool ApplyPreferences(TWindowSettings& w, std::string_view scaleText, std::int32_t scaleUnits,
-                      bool updateLongLat) {
-    double scale = 0;
+bool ApplyPreferences(TWindowSettings& w, double scale, std::int32_t scaleUnits, bool updateLongLat) {
     // Every length, area and perimeter is divided by the scale, so only a positive finite one is
     // usable.
-    if (!ParseReal(scaleText, scale) || !std::isfinite(scale) || !(scale > 0))
+    if (!std::isfinite(scale) || !(scale > 0))
         return false;
     const std::int32_t units = ValidUnits(scaleUnits);
     w.NetworkScale = scale;
@@ -47,6 +47,14 @@ bool ApplyPreferences(TWindowSettings& w, std::string_view scaleText, std::int32
     w.Geo.ScaleString = ScaleUnitName(units);
     w.Geo.UpdateLongLat = updateLongLat;
     return true;
+}
+
+bool ApplyPreferences(TWindowSettings& w, std::string_view scaleText, std::int32_t scaleUnits,
+                      bool updateLongLat) {
+    double scale = 0;
+    int errorPos = 0;
+    return EvaluateNumberEntry(scaleText, scale, errorPos) &&
+           ApplyPreferences(w, scale, scaleUnits, updateLongLat);
 }
 
 TPreferencesDB::TPreferencesDB(TWindowSettings& settings, QWidget* parent)
@@ -62,7 +70,7 @@ TPreferencesDB::TPreferencesDB(TWindowSettings& settings, QWidget* parent)
     ScaleEdit_->setObjectName(QStringLiteral("ScaleEB"));
     form->addRow(tr("Pixels per Linear Unit:"), ScaleEdit_);
     outer->addLayout(form);
-    SetScaleTextColor(Qt::black);
+    SetFieldTextColor(ScaleEdit_, Qt::black);
 
     // The units in three columns, filled column by column.
     auto* unitsBox = new QGroupBox(tr("Distance Units"), this);
@@ -106,21 +114,24 @@ std::int32_t TPreferencesDB::ScaleUnits() const {
     return ValidUnits(Units_->checkedId());
 }
 
-void TPreferencesDB::SetScaleTextColor(Qt::GlobalColor color) {
-    QPalette palette = ScaleEdit_->palette();
-    palette.setColor(QPalette::Text, color);
-    ScaleEdit_->setPalette(palette);
-}
-
 void TPreferencesDB::accept() {
-    const std::string scaleText = FromQString(ScaleEdit_->text());
-    if (!ApplyPreferences(Settings_, scaleText, ScaleUnits(), UpdateLongLat_->isChecked())) {
-        SetScaleTextColor(Qt::red);
+    // The warnings go to the hook, with this dialog as their parent.
+    TDialogServices services;
+    services.Message = [this](const QString& caption, const QString& text, int, int) {
         if (Warn_)
-            Warn_(this, tr("Preferences"), tr("Error in scale"));
+            Warn_(this, caption, text);
+        return static_cast<int>(QMessageBox::Ok);
+    };
+    const QString caption = tr("Preferences");
+    const QString refused = tr("Error in scale");
+    double scale = 0;
+    if (!ReadNumber(ScaleEdit_, scale, Network, services, caption, refused))
+        return;
+    if (!ApplyPreferences(Settings_, scale, ScaleUnits(), UpdateLongLat_->isChecked())) {
+        SetFieldTextColor(ScaleEdit_, Qt::red);
+        services.Message(caption, refused, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    SetScaleTextColor(Qt::black);
     QDialog::accept();
 }
 

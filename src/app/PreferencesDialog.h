@@ -15,11 +15,14 @@ class QPushButton;
 
 namespace zan {
 
+class TNetwork;
 struct TWindowSettings;
 
-// Stores the preferences into the window's settings when the scale text is a complete real number
-// that is positive (and finite): NetworkScale, Geo.ScaleUnits (0..4, anything else counts as 0),
-// Geo.ScaleString from the unit and Geo.UpdateLongLat. Returns false and changes nothing otherwise.
+// Stores the preferences into the window's settings when the scale is positive (and finite):
+// NetworkScale, Geo.ScaleUnits (0..4, anything else counts as 0), Geo.ScaleString from the unit and
+// Geo.UpdateLongLat. Returns false and changes nothing otherwise.
+bool ApplyPreferences(TWindowSettings& w, double scale, std::int32_t scaleUnits, bool updateLongLat);
+// The same with the scale typed as a number or an expression ("2*3.5") with no element.
 bool ApplyPreferences(TWindowSettings& w, std::string_view scaleText, std::int32_t scaleUnits,
                       bool updateLongLat);
 
@@ -36,16 +39,18 @@ public:
     // Replaces the warning shown for a refused scale (tests record it instead of blocking).
     void SetWarningHook(TWarningHook hook);
 
+    // The network whose system attributes the scale expression may name; none by default.
+    const TNetwork* Network = nullptr;
+
     // The unit chosen, 0 pixels, 1 miles, 2 feet, 3 kilometres, 4 metres.
     std::int32_t ScaleUnits() const;
 
-    // Checks the scale: a refused text turns red, the warning is shown and the dialog stays open;
-    // an accepted one turns black, the values are stored and the dialog closes.
+    // Checks the scale, typed as a number or an expression: a refused text (or a scale that is not
+    // positive) turns red, the warning is shown and the dialog stays open; an accepted one turns
+    // black, the values are stored and the dialog closes.
     void accept() override;
 
 private:
-    void SetScaleTextColor(Qt::GlobalColor color);
-
     TWindowSettings& Settings_;
     TWarningHook Warn_;
     QLineEdit* ScaleEdit_ = nullptr;

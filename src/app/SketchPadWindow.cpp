@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <type_traits>
 
 #include "app/EntityDialog.h"
 #include "display/Widths.h"
@@ -346,10 +347,19 @@ void TSketchPadWindow::Apply(const TClickOutcome& outcome) {
         RefreshNetwork(); // the plot cursor moved
     switch (outcome.request) {
     case TClickRequest::nodeOpen:
-        if (outcome.node != nullptr)
+        if (outcome.node != nullptr && outcome.rightClick)
+            OpenAttributes(*outcome.node);
+        else if (outcome.node != nullptr)
             OpenEntity(*outcome.node);
         break;
     case TClickRequest::linkOpen:
+        // The link was picked from its first node: the half held there is the one opened.
+        if (outcome.link != nullptr && outcome.rightClick)
+            OpenAttributes(*outcome.link);
+        else if (outcome.link != nullptr)
+            OpenEntity(*outcome.link,
+                       Session.FirstNode() == nullptr || Session.FirstNode() == outcome.link->AEnd);
+        break;
     case TClickRequest::shapeLinkOpen:
         if (outcome.link != nullptr)
             OpenEntity(*outcome.link);
@@ -359,22 +369,61 @@ void TSketchPadWindow::Apply(const TClickOutcome& outcome) {
     }
 }
 
-template <class Element> bool TSketchPadWindow::EditEntity(Element& element) {
-    TEntityDialog dialog(*network_, element, this);
-    if ((DialogHook ? DialogHook(dialog) : dialog.exec()) != QDialog::Accepted)
+namespace {
+
+// The services of the dialogs a window opens on its elements: the window's hook, when set, runs them.
+TDialogServices ElementDialogServices(const std::function<int(QDialog&)>& hook, QWidget* parent) {
+    TDialogServices services = DefaultDialogServices(parent);
+    if (hook)
+        services.Run = hook;
+    return services;
+}
+
+} // namespace
+
+template <class Element> bool TSketchPadWindow::EditEntity(Element& element, bool openedOnAEnd) {
+    auto run = [this](TEntityDB& dialog) {
+        dialog.Services = ElementDialogServices(DialogHook, &dialog);
+        if (dialog.Open() != QDialog::Accepted)
+            return false;
+        // A changed label, format or value shows here at once; the other views follow through
+        // NetworkEdited.
+        RefreshNetwork();
+        if (dialog.Changed())
+            emit NetworkEdited(this);
+        return true;
+    };
+    if constexpr (std::is_same_v<Element, TNode>) {
+        TEntityDB dialog(*network_, settings_, element, this);
+        return run(dialog);
+    } else {
+        TEntityDB dialog(*network_, settings_, element, openedOnAEnd, this);
+        return run(dialog);
+    }
+}
+
+template <class Element> bool TSketchPadWindow::EditAttributes(Element& element) {
+    if (!EditElementAttributes(*network_, settings_, element, ElementDialogServices(DialogHook, this), this))
         return false;
-    // A changed label or value shows here at once; the other views follow through NetworkEdited.
     RefreshNetwork();
     emit NetworkEdited(this);
     return true;
 }
 
 bool TSketchPadWindow::OpenEntity(TNode& node) {
-    return EditEntity(node);
+    return EditEntity(node, true);
 }
 
-bool TSketchPadWindow::OpenEntity(TLinkValues& link) {
-    return EditEntity(link);
+bool TSketchPadWindow::OpenEntity(TLinkValues& link, bool openedOnAEnd) {
+    return EditEntity(link, openedOnAEnd);
+}
+
+bool TSketchPadWindow::OpenAttributes(TNode& node) {
+    return EditAttributes(node);
+}
+
+bool TSketchPadWindow::OpenAttributes(TLinkValues& link) {
+    return EditAttributes(link);
 }
 
 void TSketchPadWindow::mouseReleaseEvent(QMouseEvent* event) {

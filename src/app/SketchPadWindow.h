@@ -103,12 +103,18 @@ public:
     void RefreshPointer();
     // The pointer shapes of the pending zoom clicks, drawn by the program.
     static QCursor ZoomCursor(bool in);
-    // The entity dialog of a node or link of this window's network; OK repaints the window and
-    // reports the edit. Returns whether OK was pressed.
+    // The entity dialog of a node or link of this window's network (a link opened on its A-end half
+    // or its B-end half), with the element's label suppressed while it is open; OK repaints the
+    // window and, when the element changed, reports the edit. Returns whether OK was pressed.
     bool OpenEntity(TNode& node);
-    bool OpenEntity(TLinkValues& link);
+    bool OpenEntity(TLinkValues& link, bool openedOnAEnd = true);
+    // The Attributes dialog of the element's type directly (a right click in Node Open and Link
+    // Open); OK writes the values back. Returns whether the element changed.
+    bool OpenAttributes(TNode& node);
+    bool OpenAttributes(TLinkValues& link);
 
-    // Replaces the entity dialog's run for tests: receives the dialog and returns its result.
+    // Replaces the run of the entity dialogs (and of the dialogs they open) for tests: receives the
+    // dialog and returns its result.
     std::function<int(QDialog&)> DialogHook;
 
     // The picture of the client area as last painted.
@@ -146,7 +152,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class Element> bool EditEntity(Element& element);
+    template <class Element> bool EditEntity(Element& element, bool openedOnAEnd);
+    template <class Element> bool EditAttributes(Element& element);
     void SyncScrollBars();
     QPoint ClientPixel(const QPointF& p) const;
     // The drag handle's square around the selected point, in client pixels, or an empty rectangle.

@@ -1,28 +1,16 @@
 #include "app/ViewDialogs.h"
 
+#include "app/NumberEntry.h"
 #include "geometry/Viewport.h"
 #include "model/WindowSettings.h"
 
-#include <QAbstractSpinBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QSpinBox>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace zan {
 namespace {
-
-// A spin field limited to min..max. A typed value outside the range is corrected to the nearest
-// bound instead of silently falling back to the previous value.
-QSpinBox* MakeSpinField(QWidget* parent, const char* name, std::int32_t min, std::int32_t max,
-                        std::int32_t value) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setRange(min, max);
-    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    spin->setValue(value); // clamps into the range
-    return spin;
-}
 
 // The dialog's layout: the fields in a form, OK and Cancel below.
 QFormLayout* MakeLayout(QDialog* dialog) {
@@ -36,53 +24,60 @@ QFormLayout* MakeLayout(QDialog* dialog) {
     return form;
 }
 
-// Text still being edited (for example a lone "-", or a value beyond a bound) becomes the field's
-// value before the dialog closes, so what the dialog returns is what the field shows.
-void CommitText(QSpinBox* spin) {
-    spin->interpretText();
+} // namespace
+
+// ---- shared ----
+
+TViewNumberDB::TViewNumberDB(QWidget* parent) : QDialog(parent), Services(DefaultDialogServices(this)) {}
+
+QLineEdit* TViewNumberDB::MakeField(const char* name, std::int32_t value) {
+    auto* field = new QLineEdit(QString::number(value), this);
+    field->setObjectName(QString::fromLatin1(name));
+    SetFieldTextColor(field, Qt::black);
+    return field;
 }
 
-} // namespace
+bool TViewNumberDB::Read(QLineEdit* field, std::int32_t& value, std::int32_t min, std::int32_t max) {
+    return ReadInteger(field, value, min, max, Network, Services, windowTitle());
+}
 
 // ---- Snap ----
 
-TSnapDB::TSnapDB(std::int32_t snapDistance, QWidget* parent) : QDialog(parent) {
+TSnapDB::TSnapDB(std::int32_t snapDistance, QWidget* parent)
+    : TViewNumberDB(parent), Snap_(ClampSnapDistance(snapDistance)) {
     setWindowTitle(tr("Snap"));
     QFormLayout* form = MakeLayout(this);
-    SnapEB_ = MakeSpinField(this, "SnapEB", kMinSnapDistance, kMaxSnapDistance, snapDistance);
+    SnapEB_ = MakeField("SnapEB", Snap_);
     form->addRow(tr("Snap Distance:"), SnapEB_);
 }
 
-std::int32_t TSnapDB::SnapDistance() const {
-    return ClampSnapDistance(SnapEB_->value());
-}
-
 void TSnapDB::accept() {
-    CommitText(SnapEB_);
+    std::int32_t snap = 0;
+    if (!Read(SnapEB_, snap, kMinSnapDistance, kMaxSnapDistance))
+        return;
+    Snap_ = snap;
     QDialog::accept();
 }
 
 // ---- Coordinates ----
 
-TCoordinates::TCoordinates(std::int32_t x, std::int32_t y, QWidget* parent) : QDialog(parent) {
+TCoordinates::TCoordinates(std::int32_t x, std::int32_t y, QWidget* parent)
+    : TViewNumberDB(parent), X_(ClampToPlane(x)), Y_(ClampToPlane(y)) {
     setWindowTitle(tr("Coordinates"));
     QFormLayout* form = MakeLayout(this);
-    XCoord_ = MakeSpinField(this, "XCoord", -kPlaneLimit, kPlaneLimit, x);
-    YCoord_ = MakeSpinField(this, "YCoord", -kPlaneLimit, kPlaneLimit, y);
+    XCoord_ = MakeField("XCoord", X_);
+    YCoord_ = MakeField("YCoord", Y_);
     form->addRow(tr("X Coordinate:"), XCoord_);
     form->addRow(tr("Y Coordinate"), YCoord_);
 }
 
-std::int32_t TCoordinates::X() const {
-    return ClampToPlane(XCoord_->value());
-}
-std::int32_t TCoordinates::Y() const {
-    return ClampToPlane(YCoord_->value());
-}
-
 void TCoordinates::accept() {
-    CommitText(XCoord_);
-    CommitText(YCoord_);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (!Read(XCoord_, x, -kPlaneLimit, kPlaneLimit) || !Read(YCoord_, y, -kPlaneLimit, kPlaneLimit))
+        return;
+    X_ = x;
+    Y_ = y;
     QDialog::accept();
 }
 
@@ -90,35 +85,30 @@ void TCoordinates::accept() {
 
 TExtentsDB::TExtentsDB(std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right,
                        QWidget* parent)
-    : QDialog(parent) {
+    : TViewNumberDB(parent), Top_(ClampToPlane(top)), Bottom_(ClampToPlane(bottom)),
+      Left_(ClampToPlane(left)), Right_(ClampToPlane(right)) {
     setWindowTitle(tr("Sketch Pad Extents"));
     QFormLayout* form = MakeLayout(this);
-    TopSE_ = MakeSpinField(this, "TopSE", -kPlaneLimit, kPlaneLimit, top);
-    BottomSE_ = MakeSpinField(this, "BottomSE", -kPlaneLimit, kPlaneLimit, bottom);
-    LeftSE_ = MakeSpinField(this, "LeftSE", -kPlaneLimit, kPlaneLimit, left);
-    RightSE_ = MakeSpinField(this, "RightSE", -kPlaneLimit, kPlaneLimit, right);
+    TopSE_ = MakeField("TopSE", Top_);
+    BottomSE_ = MakeField("BottomSE", Bottom_);
+    LeftSE_ = MakeField("LeftSE", Left_);
+    RightSE_ = MakeField("RightSE", Right_);
     form->addRow(tr("Top:"), TopSE_);
     form->addRow(tr("Bottom:"), BottomSE_);
     form->addRow(tr("Left:"), LeftSE_);
     form->addRow(tr("Right:"), RightSE_);
 }
 
-std::int32_t TExtentsDB::Top() const {
-    return ClampToPlane(TopSE_->value());
-}
-std::int32_t TExtentsDB::Bottom() const {
-    return ClampToPlane(BottomSE_->value());
-}
-std::int32_t TExtentsDB::Left() const {
-    return ClampToPlane(LeftSE_->value());
-}
-std::int32_t TExtentsDB::Right() const {
-    return ClampToPlane(RightSE_->value());
-}
-
 void TExtentsDB::accept() {
-    for (QSpinBox* spin : {TopSE_, BottomSE_, LeftSE_, RightSE_})
-        CommitText(spin);
+    std::int32_t top = 0, bottom = 0, left = 0, right = 0;
+    if (!Read(TopSE_, top, -kPlaneLimit, kPlaneLimit) ||
+        !Read(BottomSE_, bottom, -kPlaneLimit, kPlaneLimit) ||
+        !Read(LeftSE_, left, -kPlaneLimit, kPlaneLimit) || !Read(RightSE_, right, -kPlaneLimit, kPlaneLimit))
+        return;
+    Top_ = top;
+    Bottom_ = bottom;
+    Left_ = left;
+    Right_ = right;
     QDialog::accept();
 }
 

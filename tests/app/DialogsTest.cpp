@@ -9,12 +9,12 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,7 +122,9 @@ TEST_F(PreferencesDialog, AcceptedScalesAreStored) {
         const char* Typed;
         double Stored;
     };
-    for (const TCase& c : {TCase{"2.5E1", 25.0}, TCase{"0.5", 0.5}, TCase{"+3", 3.0}, TCase{"1e-3", 0.001}}) {
+    // The scale is read as an expression, whose blanks do not count.
+    for (const TCase& c : {TCase{"2.5E1", 25.0}, TCase{"0.5", 0.5}, TCase{"+3", 3.0}, TCase{"1e-3", 0.001},
+                           TCase{" 25", 25.0}}) {
         Settings = TWindowSettings{};
         Warnings.clear();
         ASSERT_NO_FATAL_FAILURE(Open());
@@ -136,7 +138,7 @@ TEST_F(PreferencesDialog, AcceptedScalesAreStored) {
 }
 
 TEST_F(PreferencesDialog, RefusedScaleTurnsRedWarnsAndStaysOpen) {
-    for (const char* typed : {"25 ft", "0", "-4", "-0", "", " 25", "inf", "nan", "0x10", "1e999", "2,5"}) {
+    for (const char* typed : {"25 ft", "0", "-4", "-0", "", "inf", "nan", "0x10", "1e999", "2,5"}) {
         Settings = TWindowSettings{};
         Settings.NetworkScale = 7.0;
         Warnings.clear();
@@ -228,51 +230,64 @@ TEST(PreferencesApply, UnitOutOfRangeCountsAsPixels) {
 
 // ---- Snap, Coordinates, Extents ----
 
-struct TSpinCase {
+struct TFieldCase {
     const char* Name;
     int Min;
     int Max;
 };
 
-// Every spin field of the three dialogs: its range, presets beyond it, typing beyond it and setting
-// beyond it all end within the range.
-TEST(ViewDialogs, SpinFieldsKeepTheirRanges) {
+// Every field of the three dialogs: presets beyond its range show the nearest bound, and a typed
+// value beyond it becomes that bound when OK is pressed.
+TEST(ViewDialogs, FieldsKeepTheirRanges) {
     TSnapDB snap(5000);
     TCoordinates coords(2000000000, -2000000000);
     TExtentsDB extents(600000, -600000, -600000, 600000);
     struct TDialogCase {
         QDialog* Dialog;
-        std::vector<TSpinCase> Fields;
+        std::vector<TFieldCase> Fields;
+        std::function<std::vector<std::int32_t>()> Values; // what the dialog hands back, field order
     };
     const std::vector<TDialogCase> dialogs = {
-        {&snap, {{"SnapEB", 1, 1000}}},
-        {&coords, {{"XCoord", -512000, 512000}, {"YCoord", -512000, 512000}}},
+        {&snap, {{"SnapEB", 1, 1000}}, [&] { return std::vector<std::int32_t>{snap.SnapDistance()}; }},
+        {&coords,
+         {{"XCoord", -512000, 512000}, {"YCoord", -512000, 512000}},
+         [&] {
+             return std::vector<std::int32_t>{coords.X(), coords.Y()};
+         }},
         {&extents,
          {{"TopSE", -512000, 512000},
           {"BottomSE", -512000, 512000},
           {"LeftSE", -512000, 512000},
-          {"RightSE", -512000, 512000}}},
+          {"RightSE", -512000, 512000}},
+         [&] {
+             return std::vector<std::int32_t>{extents.Top(), extents.Bottom(), extents.Left(),
+                                              extents.Right()};
+         }},
     };
-    for (const TDialogCase& d : dialogs) {
-        for (const TSpinCase& f : d.Fields) {
-            auto* spin = Child<QSpinBox>(*d.Dialog, f.Name);
-            ASSERT_NE(spin, nullptr) << f.Name;
-            EXPECT_EQ(spin->minimum(), f.Min) << f.Name;
-            EXPECT_EQ(spin->maximum(), f.Max) << f.Name;
-            EXPECT_GE(spin->value(), f.Min) << f.Name;
-            EXPECT_LE(spin->value(), f.Max) << f.Name;
-            spin->setValue(f.Max);
-            TypeInto(spin, QString::number(static_cast<qint64>(f.Max) * 10));
-            EXPECT_LE(spin->value(), f.Max) << f.Name;
-            spin->setValue(f.Min - 1);
-            EXPECT_EQ(spin->value(), f.Min) << f.Name;
-            spin->setValue(f.Max + 1);
-            EXPECT_EQ(spin->value(), f.Max) << f.Name;
+    const std::vector<std::vector<std::int32_t>> presets = {
+        {1000}, {512000, -512000}, {512000, -512000, -512000, 512000}};
+    for (std::size_t d = 0; d < dialogs.size(); ++d) {
+        const TDialogCase& dialog = dialogs[d];
+        EXPECT_EQ(dialog.Values(), presets[d]);
+        ASSERT_NO_FATAL_FAILURE(ShowDialog(*dialog.Dialog));
+        for (std::size_t i = 0; i < dialog.Fields.size(); ++i) {
+            auto* field = Child<QLineEdit>(*dialog.Dialog, dialog.Fields[i].Name);
+            ASSERT_NE(field, nullptr) << dialog.Fields[i].Name;
+            EXPECT_EQ(field->text().toLongLong(), presets[d][i]) << dialog.Fields[i].Name;
+        }
+        for (const bool high : {true, false}) {
+            std::vector<std::int32_t> expected;
+            for (const TFieldCase& f : dialog.Fields) {
+                const qint64 beyond = high ? static_cast<qint64>(f.Max) * 10 : static_cast<qint64>(f.Min) - 1;
+                TypeInto(Child<QLineEdit>(*dialog.Dialog, f.Name), QString::number(beyond));
+                expected.push_back(high ? f.Max : f.Min);
+            }
+            ClickButton(*dialog.Dialog, QDialogButtonBox::Ok);
+            EXPECT_EQ(dialog.Dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.Values(), expected) << dialog.Dialog->windowTitle().toStdString();
+            dialog.Dialog->show();
         }
     }
-    EXPECT_EQ(snap.SnapDistance(), 1000);
-    EXPECT_EQ(coords.X(), 512000);
-    EXPECT_EQ(coords.Y(), 512000);
 }
 
 TEST(ViewDialogs, SnapDialogReturnsTypedDistance) {
@@ -285,10 +300,10 @@ TEST(ViewDialogs, SnapDialogReturnsTypedDistance) {
         TSnapDB dialog(3);
         ASSERT_NO_FATAL_FAILURE(ShowDialog(dialog));
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Snap");
-        auto* spin = Child<QSpinBox>(dialog, "SnapEB");
-        ASSERT_NE(spin, nullptr);
-        EXPECT_EQ(spin->value(), 3);
-        TypeInto(spin, QString::fromLatin1(c.Typed));
+        auto* field = Child<QLineEdit>(dialog, "SnapEB");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().toStdString(), "3");
+        TypeInto(field, QString::fromLatin1(c.Typed));
         ClickButton(dialog, QDialogButtonBox::Ok);
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.Typed;
         EXPECT_EQ(dialog.SnapDistance(), c.Expected) << c.Typed;
@@ -302,19 +317,19 @@ TEST(ViewDialogs, CoordinatesMovePlotCursorWithinPlane) {
         std::int32_t X;
         std::int32_t Y;
     };
-    // Typing past a bound stops at the digit that would leave the range.
-    for (const TCase& c : {TCase{"-1234", "5678", -1234, 5678}, TCase{"9999999", "-9999999", 99999, -99999},
+    // A value past a bound becomes the bound.
+    for (const TCase& c : {TCase{"-1234", "5678", -1234, 5678}, TCase{"9999999", "-9999999", 512000, -512000},
                            TCase{"512000", "-512000", 512000, -512000}}) {
         TWindowSettings w;
         TCoordinates dialog(w.CurPosX, w.CurPosY);
         ASSERT_NO_FATAL_FAILURE(ShowDialog(dialog));
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Coordinates");
-        auto* x = Child<QSpinBox>(dialog, "XCoord");
-        auto* y = Child<QSpinBox>(dialog, "YCoord");
+        auto* x = Child<QLineEdit>(dialog, "XCoord");
+        auto* y = Child<QLineEdit>(dialog, "YCoord");
         ASSERT_NE(x, nullptr);
         ASSERT_NE(y, nullptr);
-        EXPECT_EQ(x->value(), 10);
-        EXPECT_EQ(y->value(), 10);
+        EXPECT_EQ(x->text().toStdString(), "10");
+        EXPECT_EQ(y->text().toStdString(), "10");
         TypeInto(x, QString::fromLatin1(c.TypedX));
         TypeInto(y, QString::fromLatin1(c.TypedY));
         ClickButton(dialog, QDialogButtonBox::Ok);
@@ -348,10 +363,10 @@ TEST(ViewDialogs, ExtentsOkStoresValuesAndScrollFollows) {
     const std::vector<TField> fields = {
         {"TopSE", 3, "-250"}, {"BottomSE", 4, "-300"}, {"LeftSE", 1, "-100"}, {"RightSE", 2, "900"}};
     for (const TField& f : fields) {
-        auto* spin = Child<QSpinBox>(dialog, f.Name);
-        ASSERT_NE(spin, nullptr) << f.Name;
-        EXPECT_EQ(spin->value(), f.Preset) << f.Name;
-        TypeInto(spin, QString::fromLatin1(f.Typed));
+        auto* field = Child<QLineEdit>(dialog, f.Name);
+        ASSERT_NE(field, nullptr) << f.Name;
+        EXPECT_EQ(field->text().toInt(), f.Preset) << f.Name;
+        TypeInto(field, QString::fromLatin1(f.Typed));
     }
     ClickButton(dialog, QDialogButtonBox::Ok);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);

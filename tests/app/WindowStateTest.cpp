@@ -1,6 +1,6 @@
 // What a sketch window shows and remembers around the edits: modes that are not edits, the help
 // line beside the status panels, the zoom buttons and mode entries in step with the window, a view
-// that starts clean, the entity dialog's values and repaint, and a network opened to fit its window.
+// that starts clean, the entity dialog's repaint, and a network opened to fit its window.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -194,8 +194,7 @@ TEST_F(WindowState, AnEntityEditedThroughItsDialogRepaintsTheWindow) {
         int opened = 0;
         w->DialogHook = [&](QDialog& dialog) {
             ++opened;
-            dialog.findChild<QLineEdit*>(QStringLiteral("LabelEdit"))
-                ->setText(QStringLiteral("Main & First"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Main & First"));
             dialog.accept();
             return int(QDialog::Accepted);
         };
@@ -212,43 +211,6 @@ TEST_F(WindowState, AnEntityEditedThroughItsDialogRepaintsTheWindow) {
         EXPECT_TRUE(watch.whole);
         EXPECT_TRUE(w->Network().Modified);
     }
-}
-
-TEST(EntityDialog, ValuesShowAsTheirFormatSays) {
-    TNetwork net;
-    TEntityType& type = net.NodeDef.Classs[1];
-    type.ename = "Zone";
-    auto add = [&](const char* name, char letter, int wcount) {
-        auto a = std::make_unique<TAttrib>();
-        a->atname = name;
-        a->aformat = letter;
-        a->wcount = wcount;
-        type.Attrib[static_cast<std::size_t>(++type.atcount)] = std::move(a);
-    };
-    add("Area", 'C', 2);
-    add("Opened", 'X', 0);
-    add("Name", 'S', 0);
-    add("Lanes", 'I', 0);
-    net.NodeDef.ResetStringPosList();
-    TNode node(0, 0, 0, 0);
-    node.NType = 1;
-    node.ResizeValues(4);
-    MyDateTime opened{};
-    opened.Year = 99;
-    opened.Month = 12;
-    opened.Day = 31;
-    node.NValue[0] = TextToCode("UR");
-    node.NValue[1] = DateToDouble(opened);
-    node.NValue[3] = 2.5;
-    node.AttString.push_back(TText("Kestrel Falls"));
-    TEntityDialog dialog(net, node);
-    const auto* values = dialog.findChild<QListWidget*>(QStringLiteral("Values"));
-    ASSERT_NE(values, nullptr);
-    QStringList rows;
-    for (int i = 0; i < values->count(); ++i)
-        rows << values->item(i)->text();
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Area = UR"), QStringLiteral("Opened = 12/31/1999"),
-                                 QStringLiteral("Name = Kestrel Falls"), QStringLiteral("Lanes = 2")}));
 }
 
 TEST(FirstView, AnOpenedNetworkFitsItsWindow) {
