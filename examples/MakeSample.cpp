@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calc/DateTime.h"
 #include "calc/NumberText.h"
 #include "files/NetworkFile.h"
 #include "model/Network.h"
@@ -92,13 +94,13 @@ struct TLinkTypeStyle {
     const char* funclass;
 };
 constexpr TLinkTypeStyle kLinkTypes[] = {
-    {"Freeway", "FWY", 7, 4, false, 4, 65, 1900, "FWY"},
-    {"Ramp", "RAMP", 2, 7, true, 1, 35, 1500, "RAMP"},
-    {"Arterial", "ART", 5, 5, false, 4, 40, 800, "ART"},
-    {"Collector", "COL", 3, 6, false, 2, 30, 700, "COL"},
-    {"Local", "LOC", 1, 1, false, 2, 25, 500, "LOC"},
-    {"One-Way Street", "ONEWAY", 2, 2, true, 3, 25, 600, "ONEWAY"},
-    {"Centroid Connector", "CONN", 1, 10, false, 1, 20, 9999, "CONN"},
+    {"Freeway", "FWY", 7, 4, false, 4, 65, 1900, "F"},
+    {"Ramp", "RAMP", 2, 7, true, 1, 35, 1500, "R"},
+    {"Arterial", "ART", 5, 5, false, 4, 40, 800, "A"},
+    {"Collector", "COL", 3, 6, false, 2, 30, 700, "C"},
+    {"Local", "LOC", 1, 1, false, 2, 25, 500, "L"},
+    {"One-Way Street", "ONEWAY", 2, 2, true, 3, 25, 600, "L"},
+    {"Centroid Connector", "CONN", 1, 10, false, 1, 20, 9999, "Z"},
 };
 
 // Link attributes (every link type has the same ones).
@@ -121,6 +123,15 @@ void DefineAttributes(TEntityType& type, std::initializer_list<TAttrSpec> specs)
     type.atcount = i;
 }
 
+// A category of one variable whose values are the letters of `codes`, described by `hints`.
+void Category(TAttrib& a, const char* variable, const char* codes, const char* hints) {
+    a.wcount = 1;
+    a.WorkSheet = std::make_unique<TWorkSheet>();
+    a.WorkSheet->WorkDef[1].wname = variable;
+    a.WorkSheet->WorkDef[1].subset = codes;
+    a.WorkSheet->WorkDef[1].hint = hints;
+}
+
 void DefineSchemas(TNetwork& net) {
     for (int t = 1; t <= 5; ++t) {
         const TNodeTypeStyle& s = kNodeTypes[t - 1];
@@ -137,14 +148,24 @@ void DefineSchemas(TNetwork& net) {
                                                    {"Signal cycle (s)", "CYCLE", 'R'}});
     DefineAttributes(net.NodeDef.Classs[kInterchange],
                      {{"Exit number", "EXIT", 'I'}, {"Links at node", "LEGS", 'I'}});
-    DefineAttributes(net.NodeDef.Classs[kExternal],
-                     {{"Station number", "STATION", 'I'}, {"Daily traffic", "AADT", 'R'}});
+    DefineAttributes(net.NodeDef.Classs[kExternal], {{"Station number", "STATION", 'I'},
+                                                     {"Daily traffic", "AADT", 'R'},
+                                                     {"Count date", "COUNTED", 'X'},
+                                                     {"Count start", "START", 'T'},
+                                                     {"Last checked", "CHECKED", 'D'}});
     DefineAttributes(net.NodeDef.Classs[kCentroid], {{"Zone number", "ZONE", 'I'},
                                                      {"Population", "POP", 'R'},
                                                      {"Households", "HH", 'R'},
                                                      {"Employment", "EMP", 'R'},
                                                      {"Area (sq mi)", "AREA", 'R'},
                                                      {"Land use", "LANDUSE", 'C'}});
+    // The categories have one variable each, a letter per value.
+    Category(*net.NodeDef.Classs[kIntersection].Attribute(1), "Control", "NSYG",
+             "none&&stop signs&&yield signs&&traffic signal&&");
+    Category(*net.NodeDef.Classs[kSignal].Attribute(1), "Control", "NSYG",
+             "none&&stop signs&&yield signs&&traffic signal&&");
+    Category(*net.NodeDef.Classs[kCentroid].Attribute(6), "Use", "RCMIUP",
+             "residential&&downtown&&mixed use&&industrial&&institutional&&park&&");
     for (int t = 1; t <= 7; ++t) {
         const TLinkTypeStyle& s = kLinkTypes[t - 1];
         TEntityType& type = net.LinkDef.Classs[static_cast<std::size_t>(t)];
@@ -159,6 +180,8 @@ void DefineSchemas(TNetwork& net) {
                                 {"Capacity (veh/h)", "CAPACITY", 'R'},
                                 {"Functional class", "FUNCLASS", 'C'},
                                 {"Length (mi)", "LENGTH", 'R'}});
+        Category(*type.Attribute(kFunClass), "Class", "FRACLZ",
+                 "freeway&&ramp&&arterial&&collector&&local&&zone connector&&");
     }
     DefineAttributes(
         net.SystemDef.Classs[1],
@@ -606,19 +629,19 @@ enum : int {
     kMixedStyle = 6
 };
 constexpr TZoneInfo kZones[] = {
-    {"Heron Park", {820, 1000}, kHomesStyle, "RES", 6200, 450},
-    {"Summit Heights", {1400, 800}, kHomesStyle, "RES", 5400, 380},
-    {"Lookout Hill", {2200, 790}, kCampusStyle, "INST", 2100, 5200},
-    {"Orchard Hill", {2850, 1050}, kHomesStyle, "RES", 5800, 500},
-    {"Old Town", {1450, 1100}, kDowntownStyle, "CBD", 3500, 21000},
-    {"Courthouse Square", {2200, 1100}, kDowntownStyle, "CBD", 3100, 18500},
-    {"Willow Bend", {820, 1450}, kHomesStyle, "RES", 6500, 420},
-    {"Old Town South", {1400, 1450}, kMixedStyle, "MIX", 7400, 9800},
-    {"Tannery District", {2250, 1450}, kMixedStyle, "MIX", 4100, 6600},
-    {"Brickyard", {2800, 1450}, kIndustryStyle, "IND", 300, 6400},
-    {"Meadowbrook", {1400, 1850}, kHomesStyle, "RES", 5200, 350},
-    {"Riverside Park", {2100, 1850}, kParkStyle, "PARK", 600, 250},
-    {"Ferry Landing", {2250, 2150}, kHomesStyle, "RES", 4800, 900},
+    {"Heron Park", {820, 1000}, kHomesStyle, "R", 6200, 450},
+    {"Summit Heights", {1400, 800}, kHomesStyle, "R", 5400, 380},
+    {"Lookout Hill", {2200, 790}, kCampusStyle, "U", 2100, 5200},
+    {"Orchard Hill", {2850, 1050}, kHomesStyle, "R", 5800, 500},
+    {"Old Town", {1450, 1100}, kDowntownStyle, "C", 3500, 21000},
+    {"Courthouse Square", {2200, 1100}, kDowntownStyle, "C", 3100, 18500},
+    {"Willow Bend", {820, 1450}, kHomesStyle, "R", 6500, 420},
+    {"Old Town South", {1400, 1450}, kMixedStyle, "M", 7400, 9800},
+    {"Tannery District", {2250, 1450}, kMixedStyle, "M", 4100, 6600},
+    {"Brickyard", {2800, 1450}, kIndustryStyle, "I", 300, 6400},
+    {"Meadowbrook", {1400, 1850}, kHomesStyle, "R", 5200, 350},
+    {"Riverside Park", {2100, 1850}, kParkStyle, "P", 600, 250},
+    {"Ferry Landing", {2250, 2150}, kHomesStyle, "R", 4800, 900},
 };
 
 double SignedArea(const std::vector<P>& ring) {
@@ -954,11 +977,11 @@ bool Build(TNetwork& net, TWindowSettings& window) {
         const std::int32_t legs = DrawnLinkCount(n);
         switch (s.type) {
         case kIntersection:
-            n.NValue[0] = TextToCode(legs <= 1 ? "NONE" : legs >= 4 ? "STOP" : "YIELD");
+            n.NValue[0] = TextToCode(legs <= 1 ? "N" : legs >= 4 ? "S" : "Y");
             n.NValue[1] = legs;
             break;
         case kSignal:
-            n.NValue[0] = TextToCode("SIGNAL");
+            n.NValue[0] = TextToCode("G");
             n.NValue[1] = legs;
             n.NValue[2] = legs >= 4 ? 90 : 60;
             break;
@@ -970,6 +993,11 @@ bool Build(TNetwork& net, TWindowSettings& window) {
             const TRoad& road = town.roads[static_cast<std::size_t>(s.roads.front())];
             n.NValue[0] = s.exit;
             n.NValue[1] = road.type == kFreeway ? 38500 : road.type == kArterial ? 14200 : 4600;
+            // Counted on a weekday in May of the base year, from seven in the morning.
+            n.NValue[2] =
+                DateToDouble(MyDateTime{124, 5, static_cast<std::uint8_t>(14 + s.exit % 3), 0, 0, 0, 0});
+            n.NValue[3] = DateToDouble(MyDateTime{0, 0, 0, 7, 0, 0, 0});
+            n.NValue[4] = DateToDouble(MyDateTime{124, 9, 30, 16, 45, 0, 0});
             break;
         }
         case kCentroid:
@@ -1044,9 +1072,10 @@ void SetWindow(TWindowSettings& window) {
     window.Display.plotlabel = "Kestrel Falls street network";
 
     // Extracts list the zones with their data and every road with its attributes, comma-separated.
-    window.Extract.reports[0][kCentroid] = "NNAME,ZONE,POP,HH,EMP,AREA";
+    window.Extract.reports[0][kCentroid] = "NNAME,ZONE,POP,HH,EMP,AREA,LANDUSE";
     for (int t = 1; t <= 7; ++t)
-        window.Extract.reports[1][static_cast<std::size_t>(t)] = "ENAME,NAME,LANES,SPEED,CAPACITY,LENGTH";
+        window.Extract.reports[1][static_cast<std::size_t>(t)] =
+            "ENAME,NAME,LANES,SPEED,CAPACITY,FUNCLASS,LENGTH";
     window.Extract.extractform = TExtractFormat::commas;
 }
 
