@@ -6,6 +6,7 @@
 #include "calc/NumberText.h"
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
+#include "editing/PolygonOperations.h"
 #include "geometry/Viewport.h"
 
 namespace zan {
@@ -392,10 +393,13 @@ TClickOutcome TEditSession::Click(TNetwork& net, TWindowSettings& window, std::i
         NodeClick(net, window, out);
         break;
     case sketchstates::polygoninsertmode:
+        PolygonClick(net, window, TPolygonMode::insert, px, py, rightButton, polyinsertion_, out.result);
+        break;
     case sketchstates::polygondeletemode:
+        PolygonClick(net, window, TPolygonMode::remove, px, py, rightButton, polyinsertion_, out.result);
+        break;
     case sketchstates::polygonmove:
-        out.request = TClickRequest::polygon;
-        out.rightClick = rightButton;
+        PolygonClick(net, window, TPolygonMode::move, px, py, rightButton, polyinsertion_, out.result);
         break;
     case sketchstates::linkopenmode:
     case sketchstates::linkdeletemode:

@@ -72,8 +72,7 @@ bool IsPlotCursorMode(sketchstates mode);
 // The coordinates as the mode panel shows them: "x,y".
 std::string CoordinatesText(std::int32_t x, std::int32_t y);
 
-// What the window must do after a click, beyond repainting: open a dialog on the element found, or
-// hand the click to the polygon operations.
+// What the window must do after a click, beyond repainting: open a dialog on the element found.
 enum class TClickRequest {
     none,
     nodeOpen,         // the node's entity dialog (attributes worksheet with rightClick)
@@ -82,7 +81,6 @@ enum class TClickRequest {
     linkReinitialize, // reinitialize `link` from the template
     shapeLinkOpen,    // the entity dialog of a shape point's link; afterwards repaint the link grown by 100
     shapeGeography,   // the longitude/latitude/elevation dialog of `shape`
-    polygon,          // a polygon mode: the polygon operations handle the click
 };
 
 struct TClickOutcome {
@@ -214,6 +212,8 @@ private:
     TNode* movingNode_ = nullptr;
     std::size_t movingDepth_ = 0;
     std::int32_t movingX_ = 0, movingY_ = 0;
+    // Polygon Insert: where the next vertex goes in the current polygon's vertex list.
+    std::int32_t polyinsertion_ = 0;
     TDrag drag_;
 };
 

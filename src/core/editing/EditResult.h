@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Rect.h"
@@ -25,6 +26,9 @@ struct TEditResult {
     // concerns (ForgetStaleShapeUndo).
     std::vector<const TLinkValues*> reshapedLinks;
     std::vector<const TNode*> reshapedPolygons;
+    // Polygons handed to another owner (Polygon Move): the old owner and the new one. Every view
+    // moves a polygon search on the old owner to the new one (KeepPolygonSearch).
+    std::vector<std::pair<const TNode*, TNode*>> movedPolygons;
 
     // Adds a plane rectangle grown by `buffer` on every side (empty rectangles add nothing).
     void Repaint(const TRect& r, std::int32_t buffer = 0) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editing/LinkOperations.h"
+#include "editing/PolygonOperations.h"
 #include "geometry/Viewport.h"
 
 namespace zan {
@@ -54,13 +55,6 @@ void NoteLinkExtent(THashTable& table, const TLinkValues& link) {
 void RefreshLink(THashTable& table, TLinkValues& link) {
     link.RecomputeRectangle(table);
     NoteLinkExtent(table, link);
-}
-
-void RemoveOwner(TNetworkPoint& vertex, const TNode& owner) {
-    for (std::int32_t i = vertex.YourPolygonList.Count() - 1; i >= 0; --i) {
-        if (vertex.YourPolygonList[i] == &owner)
-            vertex.YourPolygonList.Delete(i);
-    }
 }
 
 // In `owner`'s vertex list, `to` takes the place of `from`; when `to` is null or already a vertex,
@@ -445,121 +439,6 @@ bool NodeMerge(TNetwork& net, TWindowSettings& window, TNode& m, TNode* targetNo
     if (targetShape != nullptr)
         return MergeIntoShapePoint(net, window, m, *targetShape, result);
     return false;
-}
-
-bool MergePolygons(TNode& giving, TNode& receiving) {
-    TMyPolygonList& G = giving.MyPolygonList;
-    TMyPolygonList& R = receiving.MyPolygonList;
-    if (G.IsEmpty())
-        return true;
-    std::int32_t where = 0;
-    if (&giving == &receiving || G.IsInList(&receiving, where))
-        return false;
-    // In a vertex's owner list the giving node becomes the receiving one.
-    auto takeOver = [&](TNetworkPoint& v) {
-        const std::int32_t i = v.YourPolygonList.IndexOf(&giving);
-        if (i < 0)
-            return;
-        if (v.YourPolygonList.IndexOf(&receiving) >= 0) {
-            v.YourPolygonList.Delete(i);
-        } else {
-            v.YourPolygonList[i] = &receiving;
-        }
-    };
-    if (R.IsEmpty()) {
-        for (TNetworkPoint* v : G) {
-            R.Add(v);
-            takeOver(*v);
-        }
-        G.Clear();
-        return true;
-    }
-
-    const std::int32_t nr = R.Count();
-    const std::int32_t ng = G.Count();
-    std::vector<bool> sharedR(static_cast<std::size_t>(nr));
-    std::vector<bool> sharedG(static_cast<std::size_t>(ng));
-    std::int32_t countR = 0;
-    std::int32_t countG = 0;
-    for (std::int32_t i = 0; i < nr; ++i) {
-        sharedR[static_cast<std::size_t>(i)] =
-            R[i]->YourPolygonList.IndexOf(&giving) >= 0 && G.IsInList(R[i], where);
-        countR += sharedR[static_cast<std::size_t>(i)] ? 1 : 0;
-    }
-    for (std::int32_t j = 0; j < ng; ++j) {
-        sharedG[static_cast<std::size_t>(j)] = R.IsInList(G[j], where);
-        countG += sharedG[static_cast<std::size_t>(j)] ? 1 : 0;
-    }
-    if (countR < 2 || countR == nr || countG == ng)
-        return false;
-    // The run's start in a cyclic list: a shared vertex whose predecessor is not shared. One run has
-    // exactly one start.
-    auto runStart = [](const std::vector<bool>& shared, std::int32_t& start) {
-        const auto n = static_cast<std::int32_t>(shared.size());
-        std::int32_t starts = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (shared[static_cast<std::size_t>(i)] && !shared[static_cast<std::size_t>((i + n - 1) % n)]) {
-                ++starts;
-                start = i;
-            }
-        }
-        return starts == 1;
-    };
-    std::int32_t startR = 0;
-    std::int32_t startG = 0;
-    if (!runStart(sharedR, startR) || !runStart(sharedG, startG))
-        return false;
-    const std::int32_t endR = (startR + countR - 1) % nr;
-    TNetworkPoint* e1 = R[startR];
-    TNetworkPoint* e2 = R[endR];
-
-    // Walk G from E1 away from the run; the walk must end at E2.
-    std::int32_t j1 = 0;
-    G.IsInList(e1, j1);
-    auto sharedAt = [&](std::int32_t j) { return sharedG[static_cast<std::size_t>((j % ng + ng) % ng)]; };
-    const bool nextShared = sharedAt(j1 + 1);
-    const bool previousShared = sharedAt(j1 - 1);
-    if (nextShared == previousShared)
-        return false; // E1 is not an end of G's run
-    const std::int32_t step = nextShared ? -1 : 1;
-    std::vector<TNetworkPoint*> walk;
-    std::int32_t j = ((j1 + step) % ng + ng) % ng;
-    while (!sharedG[static_cast<std::size_t>(j)]) {
-        walk.push_back(G[j]);
-        j = ((j + step) % ng + ng) % ng;
-    }
-    if (G[j] != e2)
-        return false;
-
-    std::vector<TNetworkPoint*> ring;
-    ring.reserve(static_cast<std::size_t>(nr - countR + 2) + walk.size());
-    ring.push_back(e1);
-    ring.insert(ring.end(), walk.begin(), walk.end());
-    ring.push_back(e2);
-    for (std::int32_t k = (endR + 1) % nr; k != startR; k = (k + 1) % nr)
-        ring.push_back(R[k]);
-    if (!sharedR[0]) {
-        // The merged list keeps R's first vertex first.
-        const auto first = std::find(ring.begin(), ring.end(), R[0]);
-        std::rotate(ring.begin(), first, ring.end());
-    }
-    // The interior of the run leaves R.
-    for (std::int32_t k = 1; k + 1 < countR; ++k)
-        RemoveOwner(*R[(startR + k) % nr], receiving);
-    for (TNetworkPoint* v : walk)
-        takeOver(*v);
-    std::vector<TNetworkPoint*> kept;
-    for (std::int32_t k = 0; k < ng; ++k) {
-        if (sharedG[static_cast<std::size_t>(k)])
-            kept.push_back(G[k]);
-    }
-    G.Clear();
-    for (TNetworkPoint* v : kept)
-        G.Add(v);
-    R.Clear();
-    for (TNetworkPoint* v : ring)
-        R.Add(v);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,13 +64,6 @@ TNode* ShapePointToNode(TNetwork& net, TWindowSettings& window, TShapePoint& s, 
 bool NodeRestore(TNetwork& net, TWindowSettings& window, TNode& node, std::int32_t x, std::int32_t y,
                  TEditResult& result);
 
-// Merges the polygon of `giving` into the polygon of `receiving` along the run of vertices they
-// share (or hands the whole polygon over when `receiving` has none). Returns false, changing
-// nothing, when the polygons do not share one unbroken run of at least two vertices that leaves
-// each of them a vertex of its own, or when `receiving` would become a vertex of its own polygon.
-// The caller updates both polygons' rectangles (TNode::UpdateRectangle).
-bool MergePolygons(TNode& giving, TNode& receiving);
-
 // Clears every pick and drag reference of `window` to `point` (called before a shape point is freed;
 // the caller does the same for every other view of the network).
 void ForgetPoint(TWindowSettings& window, const TNetworkPoint* point);

@@ -8,6 +8,7 @@
 #include "EditingInvariants.h"
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
+#include "editing/PolygonOperations.h"
 
 namespace zan {
 namespace {
