@@ -17,7 +17,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "app/PropertiesDialog.h"
 #include "calc/ElementRecord.h"
 #include "calc/Expression.h"
 #include "calc/NumberText.h"
@@ -448,16 +450,17 @@ void TEntityDB::Build(bool openedOnAEnd) {
     connect(attributes_, &QPushButton::clicked, this, [this] { AttributesAction(); });
     connect(button(QStringLiteral("&Format"), "Format"), &QPushButton::clicked, this,
             [this] { FormatAction(); });
-    // Geography, link elevations and the properties reports come with their own tools.
+    // Geography and link elevations come with their own tools.
     QPushButton* geography = nodes ? button(QStringLiteral("&Long/Lat"), "LongLat")
                                    : button(QStringLiteral("&Elevations"), "Elevations");
     geography->setEnabled(false);
     geography->setToolTip(
         nodes ? QStringLiteral("Editing longitude, latitude and elevation is not available yet")
               : QStringLiteral("Editing link elevations is not available yet"));
+    // The report describes an element of the network; the templates have none.
     QPushButton* properties = button(QStringLiteral("&Properties"), "Properties");
-    properties->setEnabled(false);
-    properties->setToolTip(QStringLiteral("The properties report is not available yet"));
+    properties->setEnabled(nodes ? node_ != &net_.InitialNode : link_ != &net_.InitialLink);
+    connect(properties, &QPushButton::clicked, this, [this] { PropertiesAction(); });
     buttons->addStretch();
     QPushButton* ok = button(QStringLiteral("OK"), "OK");
     ok->setDefault(true);
@@ -539,6 +542,14 @@ void TEntityDB::RefreshSizes() {
         }
         size_[i]->setText(shown);
     }
+}
+
+void TEntityDB::PropertiesAction() {
+    std::unique_ptr<TPropertiesDB> dialog =
+        node_ != nullptr ? std::make_unique<TPropertiesDB>(net_, window_, *node_, this)
+                         : std::make_unique<TPropertiesDB>(net_, window_, *link_, this);
+    dialog->Services = Services;
+    Services.Run(*dialog);
 }
 
 void TEntityDB::AttributesAction() {

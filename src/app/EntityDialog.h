@@ -152,6 +152,8 @@ public:
     void AttributesAction();
     // "&Format": the Entity Format dialog on the held format.
     void FormatAction();
+    // "&Properties": the element's property report, read-only.
+    void PropertiesAction();
     // Writes everything to the element and notes whether that changed it.
     void accept() override;
 

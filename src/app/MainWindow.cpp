@@ -53,6 +53,7 @@
 #include "geometry/Viewport.h"
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
+#include "editing/PolygonOperations.h"
 #include "model/Network.h"
 #include "render/TextCodec.h"
 
@@ -102,7 +103,7 @@ std::pair<long, long> DrawnCounts(const TNetwork& net) {
 }
 
 // The edit modes: menu command, toolbar hint, mode, and whether this build carries it out (the
-// polygon, reinitialize and shape point geography modes come with their operations).
+// reinitialize and shape point geography modes come with their operations).
 struct TModeCommand {
     const char* id;
     const char* hint;
@@ -116,8 +117,8 @@ constexpr TModeCommand kModeCommands[] = {
     {"mode.linkopen", "Link Open", 4, true},
     {"mode.nodedelete", "Node Delete", 5, true},
     {"mode.linkdelete", "Link Delete", 8, true},
-    {"mode.polygoninsert", "Polygon Insert", 6, false},
-    {"mode.polygondelete", "Polygon Delete", 7, false},
+    {"mode.polygoninsert", "Polygon Insert", 6, true},
+    {"mode.polygondelete", "Polygon Delete", 7, true},
     {"mode.nodeplotopen", "Node Plot/Open", 9, true},
     {"mode.linkplotopen", "Link Plot/Open", 10, true},
     {"mode.linkdirection", "Link Direction", 12, true},
@@ -133,7 +134,7 @@ constexpr TModeCommand kModeCommands[] = {
     {"mode.nodemove", "Node Move", 11, true},
     {"mode.linksplit", "Link Split", 14, true},
     {"mode.linksplice", "Link Splice", 16, true},
-    {"mode.polygonmove", "Polygon Move", 26, false},
+    {"mode.polygonmove", "Polygon Move", 26, true},
     {"mode.select", "Select Object", 0, true},
 };
 
@@ -393,7 +394,12 @@ void TZanMainWindow::CreateToolBars() {
             }
         });
     }
-    button(ops, "Undelete Node/Link", false);
+    UndeleteButton_ = button(ops, "Undelete Node/Link", false);
+    connect(UndeleteButton_, &QAction::triggered, this, [this] {
+        if (TSketchPadWindow* w = ActiveSketch())
+            w->Undelete();
+        UpdateCommandStates();
+    });
     connect(button(ops, "Refresh", true), &QAction::triggered, this, [this] {
         if (TSketchPadWindow* w = ActiveSketch())
             w->RefreshNetwork();
@@ -701,6 +707,7 @@ void TZanMainWindow::UpdateCommandStates() {
         ZoomInButton_->setChecked(false);
         ZoomOutButton_->setChecked(false);
         FinishButton_->setEnabled(false);
+        UndeleteButton_->setEnabled(false);
         return;
     }
     ZoomInButton_->setChecked(w->Settings().NextClickIsInZoom);
@@ -727,6 +734,7 @@ void TZanMainWindow::UpdateCommandStates() {
     // The current mode's button is pressed and its menu entry checked; every other is released.
     const sketchstates mode = w->Session.Mode();
     FinishButton_->setEnabled(IsPlotCursorMode(mode));
+    UndeleteButton_->setEnabled(!w->Network().DeleteStack.empty());
     for (const TModeCommand& m : kModeCommands) {
         const bool current = m.mode == static_cast<int>(mode);
         Command(m.id)->setChecked(current);
@@ -801,9 +809,12 @@ TSketchPadWindow* TZanMainWindow::AddSketchWindow(std::optional<TWindowId> id) {
     connect(window, &TSketchPadWindow::Reshaped, this,
             [this](TSketchPadWindow* from, const TEditResult& result) {
                 // Each view keeps its own removal to undo; an edit in one view makes the others' stale.
+                // A polygon search follows its polygon to a new owner and ends with the polygon.
                 for (TWindowId id : Table_.SameBase(from->Id)) {
-                    if (TSketchPadWindow* view = WidgetOf(id); view != nullptr && view != from)
+                    if (TSketchPadWindow* view = WidgetOf(id); view != nullptr && view != from) {
                         ForgetStaleShapeUndo(view->Settings(), result);
+                        KeepPolygonSearch(view->Settings(), result);
+                    }
                 }
                 UpdateCommandStates();
             });

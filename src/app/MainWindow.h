@@ -205,7 +205,8 @@ private:
     bool FileOperation_ = false;
     int StatusPressX_ = -1;
     QAction* FinishButton_ = nullptr;
-    bool PlacingToolbars_ = false; // toolbars hidden and shown while they are placed
+    QAction* UndeleteButton_ = nullptr; // enabled while the active window has deletions to undo
+    bool PlacingToolbars_ = false;      // toolbars hidden and shown while they are placed
 };
 
 } // namespace zan

@@ -23,6 +23,7 @@
 
 #include "app/EntityDialog.h"
 #include "display/Widths.h"
+#include "editing/Undelete.h"
 #include "geometry/Viewport.h"
 #include "render/BitmapStore.h"
 #include "render/Renderer.h"
@@ -317,6 +318,21 @@ QRect TSketchPadWindow::HandleRect() const {
 
 TPoint TSketchPadWindow::HandleCentrePlane(QPoint handleCentre) const {
     return PixelToPlane(settings_, handleCentre.x(), handleCentre.y());
+}
+
+void TSketchPadWindow::Undelete() {
+    if (const std::optional<TEditResult> done = Session.Insert(*network_, settings_)) {
+        Apply(*done);
+        RefreshNetwork();
+        return;
+    }
+    TEditResult result;
+    UnDelete(*network_, settings_, Session.Mode() == sketchstates::noaction, result);
+    // The key and the button count as an edit even when there was nothing left to bring back.
+    network_->Modified = true;
+    result.changed = true;
+    Apply(result);
+    RefreshNetwork();
 }
 
 void TSketchPadWindow::Apply(const TEditResult& result) {
@@ -665,10 +681,7 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     case Qt::Key_Insert:
-        if (const std::optional<TEditResult> done = Session.Insert(*network_, settings_)) {
-            Apply(*done);
-            RefreshNetwork();
-        }
+        Undelete();
         return;
     case Qt::Key_Delete:
         Apply(Session.Delete(*network_, settings_));

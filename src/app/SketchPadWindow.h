@@ -91,6 +91,10 @@ public:
     void ClickAt(QPoint pixel, bool rightButton);
     // "Finish Node Plot": a right click at the plot cursor, in the plot-cursor modes.
     void FinishNodePlot();
+    // The Insert key and the "Undelete Node/Link" button: in Node Restore and in the new-node step of
+    // Link Split what the step gives the key, otherwise the newest deletion comes back (in Select
+    // Object mode with the links deleted on their own). Marks the network modified and repaints.
+    void Undelete();
     // One snap step (hotkey 51 east, 52 west, 53 north, 54 south) of the arrow keys and the Move
     // Cursor buttons: the plot cursor in a plot-cursor mode; in Select Object a drag of the
     // selected point's handle by the snap distance in pixels; otherwise the system pointer.

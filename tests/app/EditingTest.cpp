@@ -1,6 +1,7 @@
 // The sketch window driven by synthetic clicks and keys, as a user edits a network: plotting nodes
-// and a chain of links, moving a node, deleting a node with its links, and saving an edited copy of
-// the sample network.
+// and a chain of links, moving a node, deleting a node with its links, bringing deletions back with
+// Insert and the undelete button, and saving an edited copy of the sample network.
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -155,6 +156,53 @@ TEST_F(Editing, DeletesANodeWithItsLinks) {
     EXPECT_EQ(w->Network().DeleteStack.back().node, b);
     w->viewport()->repaint();
     EXPECT_EQ(w->Picture().pixel(Pixel(200, 100)), qRgb(255, 255, 255));
+}
+
+TEST_F(Editing, InsertAndTheUndeleteButtonBringBackDeletionsNewestFirst) {
+    auto* undelete = main.findChild<QAction*>(QStringLiteral("button Undelete Node/Link"));
+    ASSERT_NE(undelete, nullptr);
+    auto [a, b] = PlotLinked(100, 100, 300, 100);
+    TNode* c = Plot(300, 300);
+    main.ChooseMode(sketchstates::linkplotmode);
+    Click(300, 100);
+    Click(300, 300);
+    TLinkValues* ab = FindLinkBetween(*a, *b);
+    TLinkValues* bc = FindLinkBetween(*b, *c);
+    ASSERT_NE(ab, nullptr);
+    ASSERT_NE(bc, nullptr);
+    EXPECT_FALSE(undelete->isEnabled());
+
+    main.ChooseMode(sketchstates::linkdeletemode);
+    Click(300, 300);
+    Click(300, 100);
+    main.ChooseMode(sketchstates::nodedeletemode);
+    Click(300, 100);
+    ASSERT_EQ(w->Network().DeleteStack.size(), 2u);
+    EXPECT_TRUE(undelete->isEnabled());
+    w->viewport()->repaint();
+    EXPECT_EQ(w->Picture().pixel(Pixel(200, 100)), qRgb(255, 255, 255));
+
+    // Insert: the node comes back with the link deleted with it, not the one deleted on its own.
+    w->Network().Modified = false;
+    QTest::keyClick(w, Qt::Key_Insert);
+    EXPECT_TRUE(w->Network().Modified);
+    EXPECT_TRUE(b->IsDrawnN);
+    EXPECT_TRUE(ab->IsDrawnL);
+    EXPECT_FALSE(bc->IsDrawnL);
+    EXPECT_TRUE(undelete->isEnabled());
+    w->viewport()->repaint();
+    EXPECT_NE(w->Picture().pixel(Pixel(200, 100)), qRgb(255, 255, 255));
+    EXPECT_EQ(w->Picture().pixel(Pixel(300, 200)), qRgb(255, 255, 255));
+
+    // The button: the link comes back and the stack is empty.
+    w->Network().Modified = false;
+    undelete->trigger();
+    EXPECT_TRUE(w->Network().Modified);
+    EXPECT_TRUE(bc->IsDrawnL);
+    EXPECT_TRUE(w->Network().DeleteStack.empty());
+    EXPECT_FALSE(undelete->isEnabled());
+    w->viewport()->repaint();
+    EXPECT_NE(w->Picture().pixel(Pixel(300, 200)), qRgb(255, 255, 255));
 }
 
 TEST_F(Editing, AShapePointRemovedInOneViewIsForgottenByTheOthers) {
