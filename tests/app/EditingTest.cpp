@@ -15,30 +15,15 @@
 
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
+#include "SketchWindowTest.h"
 #include "editing/LinkOperations.h"
 #include "files/NetworkFile.h"
 
 namespace zan {
 namespace {
 
-class Editing : public ::testing::Test {
+class Editing : public SketchWindowTest {
 protected:
-    void SetUp() override {
-        main.MessageHook = [](const QString&, const QString&, int) { return QMessageBox::No; };
-        main.show();
-        w = main.NewSketchWindow();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-
-    // The client pixel of a plane point (the sketch pad starts at 0, so at 1:1 it is the point + 10).
-    QPoint Pixel(int x, int y) const {
-        const TWindowSettings& s = w->Settings();
-        return QPoint(x + s.XScroll - s.horzbarpos, y + s.YScroll - s.vertbarpos);
-    }
-    void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(w->viewport(), button, {}, Pixel(x, y));
-    }
     TNode* NodeAt(int x, int y) {
         TNetworkPoint* p = nullptr;
         w->Network().Hash.ForEachPoint([&](TNetworkPoint& q) {
@@ -79,9 +64,6 @@ protected:
         EXPECT_TRUE(link == nullptr || link->ShapePoints.size() == 1u);
         return link;
     }
-
-    TZanMainWindow main;
-    TSketchPadWindow* w = nullptr;
 };
 
 TEST_F(Editing, PlotsNodesAndAChainOfLinks) {

@@ -13,29 +13,15 @@
 
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
+#include "SketchWindowTest.h"
 #include "editing/LinkOperations.h"
 #include "files/NetworkFile.h"
 
 namespace zan {
 namespace {
 
-class PolygonEditing : public ::testing::Test {
+class PolygonEditing : public SketchWindowTest {
 protected:
-    void SetUp() override {
-        main.MessageHook = [](const QString&, const QString&, int) { return QMessageBox::No; };
-        main.show();
-        w = main.NewSketchWindow();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-
-    QPoint Pixel(int x, int y) const {
-        const TWindowSettings& s = w->Settings();
-        return QPoint(x + s.XScroll - s.horzbarpos, y + s.YScroll - s.vertbarpos);
-    }
-    void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(w->viewport(), button, {}, Pixel(x, y));
-    }
     // The drawn node at (x, y) of `net`, or null.
     static TNode* NodeAt(TNetwork& net, int x, int y) {
         TNode* found = nullptr;
@@ -64,9 +50,6 @@ protected:
         ASSERT_TRUE(entry->isEnabled()) << id;
         entry->trigger();
     }
-
-    TZanMainWindow main;
-    TSketchPadWindow* w = nullptr;
 };
 
 TEST_F(PolygonEditing, DrawsAZoneMovesItToAnotherOwnerAndSavesIt) {
