@@ -7,6 +7,7 @@
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
 #include "editing/PolygonOperations.h"
+#include "editing/Reinitialize.h"
 #include "geometry/Viewport.h"
 
 namespace zan {
@@ -382,8 +383,11 @@ TClickOutcome TEditSession::Click(TNetwork& net, TWindowSettings& window, std::i
             out.rightClick = rightButton;
             out.node = hit;
         } else if (!rightButton) {
-            out.request = TClickRequest::nodeReinitialize;
+            NodeReinitializeAction(net, window.Reinitialize, net.ReinitializeStack, *hit);
             out.node = hit;
+            // The type may change the symbol, the label and the polygon's style.
+            out.result.repaintAll = true;
+            out.result.changed = true;
         }
         break;
     }
@@ -538,8 +542,10 @@ void TEditSession::TwoClickLinkPick(TNetwork& net, TWindowSettings& window, bool
         break;
     case sketchstates::linkreinitialize:
         if (!rightButton) {
-            out.request = TClickRequest::linkReinitialize;
+            LinkReinitializeAction(net, window.Reinitialize, net.ReinitializeStack, *link);
             out.link = link;
+            out.result.repaintAll = true;
+            out.result.changed = true;
         }
         break;
     case sketchstates::linkdeletemode:

@@ -75,12 +75,10 @@ std::string CoordinatesText(std::int32_t x, std::int32_t y);
 // What the window must do after a click, beyond repainting: open a dialog on the element found.
 enum class TClickRequest {
     none,
-    nodeOpen,         // the node's entity dialog (attributes worksheet with rightClick)
-    nodeReinitialize, // reinitialize `node` from the template
-    linkOpen,         // the link's entity dialog (attributes worksheet with rightClick)
-    linkReinitialize, // reinitialize `link` from the template
-    shapeLinkOpen,    // the entity dialog of a shape point's link; afterwards repaint the link grown by 100
-    shapeGeography,   // the longitude/latitude/elevation dialog of `shape`
+    nodeOpen,       // the node's entity dialog (attributes worksheet with rightClick)
+    linkOpen,       // the link's entity dialog (attributes worksheet with rightClick)
+    shapeLinkOpen,  // the entity dialog of a shape point's link; afterwards repaint the link grown by 100
+    shapeGeography, // the longitude/latitude/elevation dialog of `shape`
 };
 
 struct TClickOutcome {

@@ -20,6 +20,7 @@ struct TEditResult {
     bool repaintAll = false;
     bool changed = false;              // the network was edited: its other views repaint
     std::optional<std::string> status; // new text of the mode panel, when set
+    bool alarm = false;                // the status reports a refused edit: shown in the alarm colour
     // Links whose shape point list changed or that stopped being drawn, and polygon owners whose
     // vertex list changed (NoteShapeChange). A shape point removal that a view can still undo
     // refers to its link and polygons by index; every view drops a record that one of these

@@ -118,6 +118,7 @@ void HideNode(TNetwork& net, TNode& node, bool spliceMode, TWindowSettings* wind
         if (window->PolygonSearchNode == &node) {
             result->repaintAll = true;
             window->PolygonSearchNode = nullptr;
+            window->DeletedPolygonSearchNode = &node;
         } else {
             result->Repaint(node.PolygonRectangle, kPolygonBuffer);
         }
@@ -193,6 +194,7 @@ bool MergeIntoNode(TNetwork& net, TWindowSettings& window, TNode& m, TNode& n, T
             NoteShapeChange(window, result, n);
         } else {
             result.status = "Polygon not merged";
+            result.alarm = true;
         }
         m.UpdateRectangleOnly();
         UpdatePolygon(table, n, &result);
@@ -581,6 +583,12 @@ void ForgetPoint(TWindowSettings& window, const TNetworkPoint* point) {
         window.currentpolygon = nullptr;
     if (window.Dragged == point)
         window.Dragged = nullptr;
+    if (window.PolygonSearchNode != nullptr &&
+        static_cast<const TNetworkPoint*>(window.PolygonSearchNode) == point)
+        window.PolygonSearchNode = nullptr;
+    if (window.DeletedPolygonSearchNode != nullptr &&
+        static_cast<const TNetworkPoint*>(window.DeletedPolygonSearchNode) == point)
+        window.DeletedPolygonSearchNode = nullptr;
 }
 
 void ClearTemplates(TNetwork& net) {

@@ -26,20 +26,6 @@ std::vector<double> ValuesOf(const TValueArray& values, std::int32_t count) {
 
 } // namespace
 
-void TReinitializeStack::Push(TReinitializeData record) {
-    records_.push_back(std::move(record));
-    while (records_.size() > kReinitializeUndoLimit)
-        records_.pop_front();
-}
-
-bool TReinitializeStack::Pop(TReinitializeData& record) {
-    if (records_.empty())
-        return false;
-    record = std::move(records_.back());
-    records_.pop_back();
-    return true;
-}
-
 void NodeReinitializeAction(TNetwork& net, const TReinitializeOptions& options, TReinitializeStack& stack,
                             TNode& n) {
     TReinitializeData old;

@@ -1,60 +1,15 @@
 // Reinitialize: resets a node's or link's settings and attribute values to the network's template
 // (InitialNode, InitialLink), keeping a record of what the element held so that the change can be
-// undone. The records of one network form a stack of at most 1000; older ones are dropped.
+// undone. The records of one network (TNetwork::ReinitializeStack) form a stack of at most 1000;
+// older ones are dropped.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <vector>
 
 #include "model/Network.h"
+#include "model/WindowSettings.h"
 
 namespace zan {
-
-// The options of the "Reinitialize Options" dialog: keep labels, keep attribute values.
-struct TReinitializeOptions {
-    bool ExemptNames = true;
-    bool ExemptAttributes = true;
-};
-
-// What one element held before it was reinitialized.
-struct TReinitializeData {
-    std::uint8_t NLType = 0;
-    TText alabel;
-    bool HasALabel = false;
-    bool Suppress = false;
-    bool IsFeature = false;
-    std::vector<double> NLValues; // as many as the old type defines
-    std::uint8_t Font = 0;
-    std::uint8_t Place = 0;
-    std::uint8_t Layer = 0;
-    std::array<std::uint8_t, 2> selectlabel{};
-    std::uint8_t PolygonStyle = 0;
-    std::uint8_t BitmapOverride = 0;
-    TNode* ChangedNode = nullptr;
-    TLinkValues* ChangedLink = nullptr;
-    std::int32_t long_ = 0;
-    std::int32_t lat = 0;
-    std::int32_t elev = 0;
-};
-
-inline constexpr std::size_t kReinitializeUndoLimit = 1000;
-
-class TReinitializeStack {
-public:
-    bool Empty() const { return records_.empty(); }
-    std::size_t Size() const { return records_.size(); }
-    // Adds a record, dropping the oldest when more than kReinitializeUndoLimit are held.
-    void Push(TReinitializeData record);
-    // Takes the newest record off; false when there is none.
-    bool Pop(TReinitializeData& record);
-    void Clear() { records_.clear(); }
-
-private:
-    std::deque<TReinitializeData> records_;
-};
 
 // Reinitializes a node from InitialNode: type, font, suppression, placement, label selection,
 // polygon style, label (unless ExemptNames), feature flag, label offsets, notes, longitude,

@@ -88,6 +88,14 @@ void UnDeleteNode(TNetwork& net, TWindowSettings& window, TNode& node, bool sele
     }
     if (!node.MyPolygonList.IsEmpty())
         UpdatePolygon(table, node, result);
+    // The owner of the polygon search that its deletion ended: the search applies again.
+    if (window.DeletedPolygonSearchNode == &node) {
+        window.DeletedPolygonSearchNode = nullptr;
+        if (window.PolygonSearchNode == nullptr) {
+            window.PolygonSearchNode = &node;
+            result.repaintAll = true;
+        }
+    }
     UpdatePolygonsOf(table, node, result);
     RefreshCellOf(table, node);
     result.RepaintPoint(node.x_cent, node.y_cent, NodeBuffer(window));

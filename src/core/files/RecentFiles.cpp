@@ -33,7 +33,10 @@ std::string TRecentFiles::ReopenCaption(int n) const {
     const TRecentFile* e = Entry(n);
     if (e == nullptr)
         return {};
-    std::string caption = "&" + std::to_string(n) + "  ";
+    // Built piece by piece: GCC 12 warns of an overlapping copy in the "&" + ... temporaries.
+    std::string caption = "&";
+    caption += std::to_string(n);
+    caption += "  ";
     for (char c : e->Name) {
         if (c == '&')
             caption += '&';

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "model/HashTable.h"
@@ -20,6 +22,44 @@ struct TDeletedItem {
     TNode* node = nullptr;
     TLinkValues* link = nullptr; // a link deletion's link, else null
     bool IsNodeDelete = false;
+};
+
+// What one element held before it was reinitialized from the network's template.
+struct TReinitializeData {
+    std::uint8_t NLType = 0;
+    TText alabel;
+    bool HasALabel = false;
+    bool Suppress = false;
+    bool IsFeature = false;
+    std::vector<double> NLValues; // as many as the old type defines
+    std::uint8_t Font = 0;
+    std::uint8_t Place = 0;
+    std::uint8_t Layer = 0;
+    std::array<std::uint8_t, 2> selectlabel{};
+    std::uint8_t PolygonStyle = 0;
+    std::uint8_t BitmapOverride = 0;
+    TNode* ChangedNode = nullptr;
+    TLinkValues* ChangedLink = nullptr;
+    std::int32_t long_ = 0;
+    std::int32_t lat = 0;
+    std::int32_t elev = 0;
+};
+
+inline constexpr std::size_t kReinitializeUndoLimit = 1000;
+
+// The reinitializations that can be undone, newest last.
+class TReinitializeStack {
+public:
+    bool Empty() const { return records_.empty(); }
+    std::size_t Size() const { return records_.size(); }
+    // Adds a record, dropping the oldest when more than kReinitializeUndoLimit are held.
+    void Push(TReinitializeData record);
+    // Takes the newest record off; false when there is none.
+    bool Pop(TReinitializeData& record);
+    void Clear() { records_.clear(); }
+
+private:
+    std::deque<TReinitializeData> records_;
 };
 
 class TNetwork {
@@ -46,6 +86,8 @@ public:
 
     // Deletions in the order they were made, undone last first.
     std::vector<TDeletedItem> DeleteStack;
+    // Reinitializations, undone last first (every view of the network shares both stacks).
+    TReinitializeStack ReinitializeStack;
 
     // Declared last so that it is released first, while everything its elements refer to exists.
     THashTable Hash;

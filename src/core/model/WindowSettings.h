@@ -27,6 +27,12 @@ inline constexpr int kUserPolygonStyles = 41;  // polygon styles 0..40 the user 
 inline constexpr int kBackgroundSlots = 10;    // picture and metafile slots 1..10
 inline constexpr int kShortestPathGroups = 10; // start groups 1..10 (the dialog shows 1..5)
 
+// The options of the "Reinitialize Options" dialog: keep labels, keep attribute values.
+struct TReinitializeOptions {
+    bool ExemptNames = true;
+    bool ExemptAttributes = true;
+};
+
 // One font slot's description: the face, the height in pixels (negative: the character height
 // without internal leading, as the platform's font description stores it), the weight (400
 // normal, 700 bold) and the style flags.
@@ -400,10 +406,15 @@ struct TWindowSettings {
     // Trip tables loaded for desire lines.
     std::vector<TDesireTable> DesireTables;
 
+    // How Node and Link Reinitialize treat labels and values (not saved with the network).
+    TReinitializeOptions Reinitialize;
+
     // Polygon search: the polygon of PolygonSearchNode restricts the range filter for nodes and/or
     // links, to elements inside (or on the boundary) or, with PolygonSearchOutside, outside it. A
     // link passes with one end there, or with PolygonSearch2Ends with both.
     TNode* PolygonSearchNode = nullptr;
+    // The search's owner while it is deleted: undeleting it makes its search current again.
+    TNode* DeletedPolygonSearchNode = nullptr;
     std::string PolygonSearchString; // the search's description, saved with the network
     bool PolygonSearchbyNode = false;
     bool PolygonSearchbyLink = false;

@@ -288,19 +288,21 @@ TEST_F(EditModes, TwoClickPickIgnoresEmptyClicksAndTheSameNode) {
     EXPECT_EQ(window.LastNode, a);
 }
 
-TEST_F(EditModes, LinkOpenAndReinitializeReportTheLink) {
+TEST_F(EditModes, LinkOpenReportsTheLinkAndLinkReinitializeResetsIt) {
     TNode* a = Node(0, 0);
     TNode* b = Node(100, 0);
     TLinkValues* ab = Link(a, b);
+    net.InitialLink.LType = 4;
     struct Case {
         sketchstates mode;
         bool right;
         TClickRequest request;
+        std::size_t reinitialized; // records on the reinitialize stack afterwards
     };
-    const Case cases[] = {{sketchstates::linkopenmode, false, TClickRequest::linkOpen},
-                          {sketchstates::linkopenmode, true, TClickRequest::linkOpen},
-                          {sketchstates::linkreinitialize, false, TClickRequest::linkReinitialize},
-                          {sketchstates::linkreinitialize, true, TClickRequest::none}};
+    const Case cases[] = {{sketchstates::linkopenmode, false, TClickRequest::linkOpen, 0},
+                          {sketchstates::linkopenmode, true, TClickRequest::linkOpen, 0},
+                          {sketchstates::linkreinitialize, true, TClickRequest::none, 0},
+                          {sketchstates::linkreinitialize, false, TClickRequest::none, 1}};
     for (const Case& c : cases) {
         Choose(c.mode);
         Click(100, 0, c.right);
@@ -311,6 +313,8 @@ TEST_F(EditModes, LinkOpenAndReinitializeReportTheLink) {
             EXPECT_EQ(out.rightClick, c.right);
         }
         EXPECT_EQ(window.LastNode, a) << "the second node stays picked";
+        EXPECT_EQ(net.ReinitializeStack.Size(), c.reinitialized);
+        EXPECT_EQ(ab->LType, c.reinitialized == 1 ? 4 : 1);
     }
 }
 
@@ -325,8 +329,17 @@ TEST_F(EditModes, NodeOpenReportsTheNodeAtTheClickWithoutMovingTheCursor) {
     EXPECT_TRUE(out.rightClick);
     EXPECT_EQ(window.CurPosX, 10);
     Choose(sketchstates::nodereinitialize);
+    net.InitialNode.NType = 3;
+    net.Modified = false;
     EXPECT_EQ(Click(300, 300, true).request, TClickRequest::none);
-    EXPECT_EQ(Click(300, 300).request, TClickRequest::nodeReinitialize);
+    EXPECT_EQ(a->NType, 1) << "the right button does not reinitialize";
+    const TClickOutcome reinit = Click(300, 300);
+    EXPECT_EQ(reinit.request, TClickRequest::none);
+    EXPECT_EQ(a->NType, 3);
+    EXPECT_TRUE(reinit.result.changed);
+    EXPECT_TRUE(net.Modified);
+    EXPECT_EQ(window.CurPosX, 10) << "reinitializing does not move the cursor";
+    EXPECT_EQ(net.ReinitializeStack.Size(), 1u);
 }
 
 TEST_F(EditModes, NodeMoveRestoresTheNodeAtTheCursorWithItsLinks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "../model/NetworkFixture.h"
 #include "EditingInvariants.h"
+#include "editing/BulkEdit.h"
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
 #include "editing/Undelete.h"
@@ -332,6 +334,157 @@ TEST_F(Undelete, ARetiredLinkNeverComesBack) {
         for (const TLinkValues* link : retired)
             EXPECT_FALSE(link->IsDrawnL);
     }
+}
+
+// ---- bulk deletion and layer moves ----
+
+TEST_F(Undelete, DeleteLayersDeletesTheNodesOfHiddenLayersAndEachComesBackWithItsLinks) {
+    for (TNode* n : {a, c, e})
+        n->Layer = 2;
+    const std::string before = Save("before.dta");
+    net.Modified = false;
+    EXPECT_FALSE(DeleteLayers(net, window).Any()) << "every layer is shown";
+    EXPECT_FALSE(net.Modified);
+    EXPECT_TRUE(net.DeleteStack.empty());
+
+    window.selectedlayers[2] = 0; // layer 2 hidden
+    const TBulkOutcome outcome = DeleteLayers(net, window);
+    EXPECT_EQ(outcome.nodes, 3);
+    EXPECT_EQ(outcome.links, 0);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_TRUE(net.Modified);
+    CheckInvariants();
+    for (TNode* n : {a, c, e})
+        EXPECT_FALSE(n->IsDrawnN);
+    for (TLinkValues* l : {ab, bc, cd, ac})
+        EXPECT_FALSE(l->IsDrawnL);
+    ASSERT_EQ(net.DeleteStack.size(), 3u);
+    // b's polygon lost a and the shape point of b-c: only d is left of it.
+    EXPECT_EQ(b->PolygonRectangle, (TRect{300, 0, 300, 0}));
+    EXPECT_FALSE(DeleteLayers(net, window).Any()) << "nothing is left to delete";
+
+    window.selectedlayers[2] = 1;
+    EXPECT_EQ(UndeleteAll(), 3);
+    EXPECT_EQ(FirstDifference(Save("after.dta"), before), "");
+}
+
+TEST_F(Undelete, DeleteBySearchDeletesWhatTheSearchDoesNotShow) {
+    // c's polygon (b, d, e) holds b, c, d and e on its boundary or inside; a lies outside.
+    window.PolygonSearchNode = c;
+    struct Case {
+        const char* name;
+        bool byNode, byLink, outside, bothEnds;
+        std::vector<TNode*> deletedNodes;
+        std::size_t linkRecords; // links deleted on their own
+    };
+    const std::vector<Case> cases = {
+        {"no search", false, false, false, false, {}, 0},
+        {"nodes inside", true, false, false, false, {a}, 0},
+        // ab and ac are reached from both their ends but deleted once each.
+        {"links with both ends inside", false, true, false, true, {}, 2},
+        {"links with one end inside", false, true, false, false, {}, 0},
+        // The search's own owner is deleted: undeleting it makes the search current again.
+        {"nodes outside", true, false, true, false, {b, c, d, e}, 0},
+        {"nodes inside, links with both ends", true, true, false, true, {a}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        window.PolygonSearchbyNode = k.byNode;
+        window.PolygonSearchbyLink = k.byLink;
+        window.PolygonSearchOutside = k.outside;
+        window.PolygonSearch2Ends = k.bothEnds;
+        const std::string before = Save("before.dta");
+        net.Modified = false;
+        const TBulkOutcome outcome = DeleteBySearch(net, window);
+        CheckInvariants();
+        EXPECT_EQ(outcome.nodes, static_cast<std::int64_t>(k.deletedNodes.size()));
+        EXPECT_EQ(outcome.links, static_cast<std::int64_t>(k.linkRecords));
+        EXPECT_EQ(net.Modified, outcome.Any());
+        EXPECT_EQ(net.DeleteStack.size(), k.deletedNodes.size() + k.linkRecords);
+        for (TNode* n : {a, b, c, d, e}) {
+            const bool deleted =
+                std::find(k.deletedNodes.begin(), k.deletedNodes.end(), n) != k.deletedNodes.end();
+            EXPECT_EQ(n->IsDrawnN, !deleted);
+        }
+        if (k.linkRecords > 0) {
+            EXPECT_FALSE(ab->IsDrawnL);
+            EXPECT_FALSE(ac->IsDrawnL);
+            EXPECT_TRUE(bc->IsDrawnL);
+        }
+        EXPECT_EQ(window.PolygonSearchNode == nullptr, !c->IsDrawnN);
+        UndeleteAll();
+        EXPECT_EQ(window.PolygonSearchNode, c);
+        EXPECT_EQ(FirstDifference(Save("after.dta"), before), "");
+    }
+}
+
+TEST_F(Undelete, MoveToLayerMovesTheShownNodesButNeverADeletedOne) {
+    d->Layer = 3;
+    window.selectedlayers[3] = 0; // d is not shown
+    DoNodeDelete(net, window, *e, false, result);
+    net.Modified = false;
+    EXPECT_FALSE(MoveToLayer(net, window, 0).Any());
+    EXPECT_FALSE(MoveToLayer(net, window, 11).Any());
+    EXPECT_FALSE(net.Modified);
+
+    // Without a search: every drawn node of a shown layer.
+    EXPECT_EQ(MoveToLayer(net, window, 4).nodes, 3);
+    EXPECT_TRUE(net.Modified);
+    for (TNode* n : {a, b, c})
+        EXPECT_EQ(n->Layer, 4);
+    EXPECT_EQ(d->Layer, 3) << "a hidden layer's node stays";
+    EXPECT_EQ(e->Layer, 1) << "a deleted node stays where it was";
+
+    // With a node search: the nodes it selects, on whatever layer.
+    window.PolygonSearchNode = c;
+    window.PolygonSearchbyNode = true;
+    EXPECT_EQ(MoveToLayer(net, window, 5).nodes, 3);
+    for (TNode* n : {b, c, d})
+        EXPECT_EQ(n->Layer, 5);
+    EXPECT_EQ(a->Layer, 4) << "a lies outside the search polygon";
+    EXPECT_EQ(e->Layer, 1);
+    EXPECT_EQ(MoveToLayer(net, window, 5).nodes, 0) << "nothing left to move";
+}
+
+TEST_F(Undelete, ABulkDeletionStoppedHalfWayKeepsWhatItDeletedUndoable) {
+    // Enough nodes for the progress to be asked several times.
+    std::vector<TNode*> grid;
+    for (int i = 0; i < 20000; ++i)
+        grid.push_back(Node(1000 + (i % 200) * 400, 1000 + (i / 200) * 400)); // 16 a cell
+    for (TNode* n : grid)
+        n->Layer = 2;
+    window.selectedlayers[2] = 0;
+    const std::string before = Save("before.dta");
+    std::vector<std::int64_t> seen;
+    const TBulkOutcome outcome = DeleteLayers(net, window, [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, net.Hash.PointCount());
+        EXPECT_LE(done, total);
+        seen.push_back(done);
+        return seen.size() < 2;
+    });
+    EXPECT_TRUE(outcome.stopped);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[0], seen[1]);
+    EXPECT_GT(outcome.nodes, 0);
+    EXPECT_LT(outcome.nodes, 20000);
+    CheckInvariants();
+    std::int64_t undeleted = 0; // checking the network once at the end: 20,000 steps
+    for (TEditResult step; UnDelete(net, window, false, step); step = TEditResult())
+        ++undeleted;
+    EXPECT_EQ(undeleted, outcome.nodes);
+    CheckInvariants();
+    EXPECT_EQ(FirstDifference(Save("after.dta"), before), "");
+
+    seen.clear();
+    const TBulkOutcome whole = DeleteLayers(net, window, [&](std::int64_t done, std::int64_t total) {
+        seen.push_back(done);
+        EXPECT_EQ(total, net.Hash.PointCount());
+        return true;
+    });
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.nodes, 20000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), net.Hash.PointCount()) << "the last call reports the end";
 }
 
 } // namespace
