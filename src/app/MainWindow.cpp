@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -38,6 +39,7 @@
 #include "app/CommandRules.h"
 #include "app/EntityDialog.h"
 #include "app/DialogServices.h"
+#include "app/EditDialogs.h"
 #include "app/ExtractDialog.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
@@ -51,9 +53,11 @@
 #include "display/Widths.h"
 #include "files/NetworkFile.h"
 #include "geometry/Viewport.h"
+#include "editing/BulkEdit.h"
 #include "editing/LinkOperations.h"
 #include "editing/NodeOperations.h"
 #include "editing/PolygonOperations.h"
+#include "editing/Reinitialize.h"
 #include "model/Network.h"
 #include "render/TextCodec.h"
 
@@ -103,7 +107,7 @@ std::pair<long, long> DrawnCounts(const TNetwork& net) {
 }
 
 // The edit modes: menu command, toolbar hint, mode, and whether this build carries it out (the
-// reinitialize and shape point geography modes come with their operations).
+// shape point geography modes come with their operations).
 struct TModeCommand {
     const char* id;
     const char* hint;
@@ -129,8 +133,8 @@ constexpr TModeCommand kModeCommands[] = {
     {"mode.nodemerge", "Node Merge", 24, true},
     {"mode.linkintersect", "Link Intersect", 25, true},
     {"mode.shapeopen", "Shape Point Open", 27, true},
-    {"mode.reinit.nodes", "Node Reinitialize", 20, false},
-    {"mode.reinit.links", "Link Reinitialize", 21, false},
+    {"mode.reinit.nodes", "Node Reinitialize", 20, true},
+    {"mode.reinit.links", "Link Reinitialize", 21, true},
     {"mode.nodemove", "Node Move", 11, true},
     {"mode.linksplit", "Link Split", 14, true},
     {"mode.linksplice", "Link Splice", 16, true},
@@ -650,6 +654,31 @@ void TZanMainWindow::ConnectCommands() {
                w.Apply(result);
            UpdateCommandStates();
        }));
+    // Reinitialize: the undo puts the newest reinitialized element back; "all undefined" resets
+    // every drawn element of type 0.
+    on("mode.reinit.undo", withActive([this](TSketchPadWindow& w) {
+           if (!ReinitializeUndo(w.Network(), w.Network().ReinitializeStack))
+               return;
+           w.RefreshNetwork();
+           NetworkEdited(&w);
+       }));
+    on("mode.reinit.options", withActive([this](TSketchPadWindow& w) { ReinitializeOptions(w); }));
+    for (const bool nodes : {true, false}) {
+        on(nodes ? "tools.reinitundefined.nodes" : "tools.reinitundefined.links",
+           withActive([this, nodes](TSketchPadWindow& w) {
+               TNetwork& net = w.Network();
+               const std::int64_t changed =
+                   nodes ? ReinitializeUndefinedNodes(net, w.Settings().Reinitialize, net.ReinitializeStack)
+                         : ReinitializeUndefinedLinks(net, w.Settings().Reinitialize, net.ReinitializeStack);
+               if (changed == 0)
+                   return;
+               w.RefreshNetwork();
+               NetworkEdited(&w);
+           }));
+    }
+    on("transform.deletelayers", withActive([this](TSketchPadWindow& w) { DeleteMany(w, true); }));
+    on("transform.deletesearch", withActive([this](TSketchPadWindow& w) { DeleteMany(w, false); }));
+    on("transform.movelayer", withActive([this](TSketchPadWindow& w) { MoveNodesToLayer(w); }));
     on("help.contents", [this] { ShowHelp(); });
     on("help.about", [this] { ShowAbout(); });
     for (const auto& [id, action] : Commands_) {
@@ -708,6 +737,8 @@ void TZanMainWindow::UpdateCommandStates() {
         ZoomOutButton_->setChecked(false);
         FinishButton_->setEnabled(false);
         UndeleteButton_->setEnabled(false);
+        Command("mode.reinit.undo")->setEnabled(false);
+        ColourModePanel(false);
         return;
     }
     ZoomInButton_->setChecked(w->Settings().NextClickIsInZoom);
@@ -735,6 +766,9 @@ void TZanMainWindow::UpdateCommandStates() {
     const sketchstates mode = w->Session.Mode();
     FinishButton_->setEnabled(IsPlotCursorMode(mode));
     UndeleteButton_->setEnabled(!w->Network().DeleteStack.empty());
+    Command("mode.reinit.undo")->setEnabled(!w->Network().ReinitializeStack.Empty());
+    ColourModePanel(ModeAlarm_ || mode == sketchstates::nodereinitialize ||
+                    mode == sketchstates::linkreinitialize);
     for (const TModeCommand& m : kModeCommands) {
         const bool current = m.mode == static_cast<int>(mode);
         Command(m.id)->setChecked(current);
@@ -804,6 +838,14 @@ TSketchPadWindow* TZanMainWindow::AddSketchWindow(std::optional<TWindowId> id) {
     connect(window, &TSketchPadWindow::PointerMoved, Panels_[4], &QLabel::setText);
     connect(window, &TSketchPadWindow::ZoomClickModeChanged, this, &TZanMainWindow::UpdateCommandStates);
     connect(window, &TSketchPadWindow::StatusText, Panels_[0], &QLabel::setText);
+    connect(window, &TSketchPadWindow::StatusAlarm, this, [this, window](bool alarm) {
+        if (window != ActiveSketch())
+            return;
+        ModeAlarm_ = alarm;
+        const sketchstates mode = window->Session.Mode();
+        ColourModePanel(alarm || mode == sketchstates::nodereinitialize ||
+                        mode == sketchstates::linkreinitialize);
+    });
     connect(window, &TSketchPadWindow::NetworkEdited, this, &TZanMainWindow::NetworkEdited);
     connect(window, &TSketchPadWindow::PointsFreed, this, &TZanMainWindow::PointsFreed);
     connect(window, &TSketchPadWindow::Reshaped, this,
@@ -834,6 +876,7 @@ void TZanMainWindow::ChooseMode(sketchstates mode) {
     if (w == nullptr)
         return;
     w->ChooseMode(mode);
+    ModeAlarm_ = false;
     // The help line stays 100 ms for each of its characters.
     const std::string_view help = ModeHelpLine(mode);
     HelpLine_->setText(QString::fromUtf8(help.data(), static_cast<qsizetype>(help.size())));
@@ -1297,6 +1340,10 @@ void TZanMainWindow::StatusDoubleClicked(int x) {
     if (x >= 0 && x <= 180 &&
         (w->currentmode() == 1 || w->currentmode() == 9 || w->currentmode() == 13 || w->currentmode() == 15))
         emit CoordinatesDialogRequested();
+    if (x >= 0 && x <= 180 &&
+        (w->Session.Mode() == sketchstates::nodereinitialize ||
+         w->Session.Mode() == sketchstates::linkreinitialize))
+        ReinitializeOptions(*w);
     // In Link Splice mode the mode panel opens the splice rules, as the menu entry does.
     if (x >= 0 && x <= 180 && w->currentmode() == static_cast<int>(sketchstates::linkfusemode))
         Command("mode.splicerules")->trigger();
@@ -1405,6 +1452,64 @@ TDialogServices TZanMainWindow::ToolDialogServices(QWidget* dialogParent) {
 
 // ---------------------------------------------------------------------------------------------
 // Tools
+
+void TZanMainWindow::ColourModePanel(bool red) {
+    if (red == ModePanelRed_)
+        return;
+    ModePanelRed_ = red;
+    QPalette palette = Panels_[0]->palette();
+    palette.setColor(QPalette::WindowText,
+                     red ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+    Panels_[0]->setPalette(palette);
+}
+
+void TZanMainWindow::ReinitializeOptions(TSketchPadWindow& window) {
+    TReinitializeOptionsDB dialog(window.Settings().Reinitialize, this);
+    if (RunDialog(dialog) == QDialog::Accepted)
+        window.Settings().Reinitialize = dialog.Options();
+}
+
+void TZanMainWindow::DeleteMany(TSketchPadWindow& window, bool layers) {
+    const QString caption = layers ? tr("Delete Layers") : tr("Delete by Search");
+    const QString text = layers ? tr("All nodes on unseen layers will be deleted.")
+                                : tr("All elements NOT shown by search will be deleted.");
+    if (Ask(caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Critical) != QMessageBox::Ok)
+        return;
+    // The figure shows after half a second; Stop ends the command where it is.
+    QProgressDialog progress(caption, tr("Stop"), 0, 1000, this);
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    const TBulkProgress report = [this, &progress](std::int64_t done, std::int64_t total) {
+        if (ProgressHook)
+            return ProgressHook(done, total);
+        progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
+        return !progress.wasCanceled();
+    };
+    // No window may close under the run.
+    const bool wasBusy = Busy;
+    Busy = true;
+    const TWaitCursor wait;
+    const TBulkOutcome outcome = layers ? DeleteLayers(window.Network(), window.Settings(), report)
+                                        : DeleteBySearch(window.Network(), window.Settings(), report);
+    Busy = wasBusy;
+    progress.reset();
+    if (!outcome.Any())
+        return;
+    window.RefreshNetwork();
+    NetworkEdited(&window); // the other views repaint, the undelete button comes on
+}
+
+void TZanMainWindow::MoveNodesToLayer(TSketchPadWindow& window) {
+    TMoveToLayerDB dialog(window.Settings().layernames, this);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    if (!MoveToLayer(window.Network(), window.Settings(), dialog.Layer()).Any())
+        return;
+    window.RefreshNetwork();
+    NetworkEdited(&window);
+}
 
 void TZanMainWindow::NameReplace(TSketchPadWindow& window, bool nodes) {
     TNameReplaceDB dialog(nodes, this);

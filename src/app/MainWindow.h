@@ -103,6 +103,18 @@ public:
     // Replaces the run of the frame's own dialogs (Name Replace) for tests: receives the dialog and
     // returns its result.
     std::function<int(QDialog&)> DialogHook;
+    // Replaces the progress dialog of long commands for tests: receives what is done of how much and
+    // returns false to stop, as the dialog's Stop button does.
+    std::function<bool(std::int64_t done, std::int64_t total)> ProgressHook;
+
+    // Transform, Delete Layers... (`layers`) or Delete by Search: after the user's OK, deletes the
+    // nodes on unseen layers or everything the search does not show, with a progress figure that can
+    // be stopped; what was deleted can be undeleted. Repaints every view once when anything went.
+    void DeleteMany(TSketchPadWindow& window, bool layers);
+    // Transform, Move to Layer...: the nodes the window shows go to the chosen layer.
+    void MoveNodesToLayer(TSketchPadWindow& window);
+    // Modes, ReInitialize, Options... (and the mode panel in the reinitialize modes).
+    void ReinitializeOptions(TSketchPadWindow& window);
 
     // Tools, Name Replace, Nodes... (nodes) or Links...: replaces text in the names of the active
     // window's drawn nodes or links; a changed name marks the network modified and repaints it.
@@ -185,6 +197,10 @@ private:
     TBitmapStore Bitmaps_;
     int SnapDistance_ = 1;
     std::array<QLabel*, 6> Panels_{};
+    // Panel 0 is red in the reinitialize modes and after a refused edit until the next click or mode.
+    bool ModeAlarm_ = false;
+    bool ModePanelRed_ = false;
+    void ColourModePanel(bool red);
     std::map<std::string, QAction*> Commands_;
     std::map<std::string, QMenu*> Menus_;
     QList<QAction*> SketchMenus_; // top-level menus of the sketch-window command tree

@@ -357,6 +357,7 @@ void TSketchPadWindow::Apply(const TEditResult& result) {
 
 void TSketchPadWindow::Apply(const TClickOutcome& outcome) {
     Apply(outcome.result);
+    emit StatusAlarm(outcome.result.alarm);
     if (!outcome.freed.empty() || outcome.shapePointsFreed)
         emit PointsFreed(this, outcome.freed, outcome.shapePointsFreed);
     if (IsPlotCursorMode(Session.Mode()))

@@ -134,6 +134,8 @@ signals:
     void ZoomClickModeChanged();
     // The mode panel's text changed (mode name or cursor coordinates).
     void StatusText(const QString& text);
+    // After every click: whether the mode panel shows a refused edit (in the alarm colour).
+    void StatusAlarm(bool alarm);
     // An edit changed the network: its other views repaint, the window counts as modified.
     void NetworkEdited(TSketchPadWindow* window);
     // Shape points were freed: the other views drop their references (null: all shape points).

@@ -3,16 +3,19 @@
 // Insert and the undelete button, and saving an edited copy of the sample network.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "app/EditDialogs.h"
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
 #include "SketchWindowTest.h"
@@ -185,6 +188,134 @@ TEST_F(Editing, InsertAndTheUndeleteButtonBringBackDeletionsNewestFirst) {
     EXPECT_FALSE(undelete->isEnabled());
     w->viewport()->repaint();
     EXPECT_NE(w->Picture().pixel(Pixel(300, 200)), qRgb(255, 255, 255));
+}
+
+TEST_F(Editing, NodeReinitializeTakesTheTemplateAndItsUndoPutsTheNodeBack) {
+    TNode* a = Plot(100, 100);
+    TNode* b = Plot(300, 100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->NType = 1;
+    TNetwork& net = w->Network();
+    net.InitialNode.NType = 2;
+    QAction* undo = main.Command("mode.reinit.undo");
+    EXPECT_FALSE(undo->isEnabled());
+    const QColor normal = main.StatusPanel(0)->palette().color(QPalette::WindowText);
+
+    main.Command("mode.reinit.nodes")->trigger();
+    EXPECT_EQ(w->Session.Mode(), sketchstates::nodereinitialize);
+    EXPECT_EQ(main.StatusPanel(0)->text(), QStringLiteral("Node Reinitialize"));
+    EXPECT_EQ(main.StatusPanel(0)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    Click(100, 100);
+    EXPECT_EQ(a->NType, 2);
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(a->NType, 1);
+    EXPECT_FALSE(undo->isEnabled());
+
+    // The options: from the menu, and from the mode panel in this mode.
+    int shown = 0;
+    main.DialogHook = [&](QDialog& dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Reinitialize Options"));
+        auto* names = dialog.findChild<QCheckBox*>(QStringLiteral("ExemptNames"));
+        auto* values = dialog.findChild<QCheckBox*>(QStringLiteral("ExemptAttributes"));
+        EXPECT_TRUE(names != nullptr && values != nullptr);
+        if (names == nullptr || values == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(names->text(), QStringLiteral("Exempt Names"));
+        names->setChecked(!names->isChecked());
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(w->Settings().Reinitialize.ExemptNames);
+    main.Command("mode.reinit.options")->trigger();
+    EXPECT_FALSE(w->Settings().Reinitialize.ExemptNames);
+    EXPECT_TRUE(w->Settings().Reinitialize.ExemptAttributes);
+    QStatusBar* bar = main.statusBar();
+    const QPoint panel = main.StatusPanel(0)->geometry().center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, panel);
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, panel);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(w->Settings().Reinitialize.ExemptNames);
+
+    // Every undefined node, each undone on its own.
+    main.ChooseMode(sketchstates::noaction);
+    EXPECT_EQ(main.StatusPanel(0)->palette().color(QPalette::WindowText), normal);
+    a->NType = 0;
+    b->NType = 0;
+    main.Command("tools.reinitundefined.nodes")->trigger();
+    EXPECT_EQ(a->NType, 2);
+    EXPECT_EQ(b->NType, 2);
+    undo->trigger();
+    EXPECT_EQ(a->NType + b->NType, 2) << "one of them is back";
+    EXPECT_TRUE(undo->isEnabled());
+}
+
+TEST_F(Editing, DeleteLayersAsksFirstCanBeStoppedAndIsUndeleted) {
+    auto [a, b] = PlotLinked(100, 100, 300, 100);
+    TLinkValues* ab = FindLinkBetween(*a, *b);
+    ASSERT_NE(ab, nullptr);
+    b->Layer = 2;
+    w->Settings().selectedlayers[2] = 0;
+    auto* undelete = main.findChild<QAction*>(QStringLiteral("button Undelete Node/Link"));
+    ASSERT_NE(undelete, nullptr);
+    QString asked;
+    int answer = QMessageBox::Cancel;
+    main.MessageHook = [&](const QString& caption, const QString& text, int) {
+        asked = caption + ": " + text;
+        return answer;
+    };
+    std::vector<std::int64_t> progress;
+    main.ProgressHook = [&](std::int64_t done, std::int64_t total) {
+        progress.push_back(done);
+        EXPECT_EQ(total, w->Network().Hash.PointCount());
+        return true;
+    };
+    w->Network().Modified = false;
+    main.Command("transform.deletelayers")->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Delete Layers: All nodes on unseen layers will be deleted."));
+    EXPECT_TRUE(b->IsDrawnN) << "Cancel deletes nothing";
+    EXPECT_TRUE(progress.empty());
+
+    answer = QMessageBox::Ok;
+    main.Command("transform.deletelayers")->trigger();
+    EXPECT_FALSE(b->IsDrawnN);
+    EXPECT_FALSE(ab->IsDrawnL);
+    EXPECT_TRUE(a->IsDrawnN);
+    EXPECT_FALSE(progress.empty());
+    EXPECT_TRUE(w->Network().Modified);
+    EXPECT_TRUE(undelete->isEnabled());
+    w->viewport()->repaint();
+    EXPECT_EQ(w->Picture().pixel(Pixel(200, 100)), qRgb(255, 255, 255));
+
+    QTest::keyClick(w, Qt::Key_Insert);
+    EXPECT_TRUE(b->IsDrawnN);
+    EXPECT_TRUE(ab->IsDrawnL);
+    EXPECT_FALSE(undelete->isEnabled());
+
+    // Delete by Search without a search deletes nothing.
+    main.Command("transform.deletesearch")->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Delete by Search: All elements NOT shown by search will be deleted."));
+    EXPECT_TRUE(a->IsDrawnN && b->IsDrawnN && ab->IsDrawnL);
+    EXPECT_FALSE(undelete->isEnabled());
+
+    // Move to Layer: the shown node goes to the chosen layer, here a hidden one.
+    w->Settings().selectedlayers[2] = 1;
+    w->Settings().selectedlayers[3] = 0;
+    main.DialogHook = [](QDialog& dialog) {
+        auto* move = qobject_cast<TMoveToLayerDB*>(&dialog);
+        EXPECT_NE(move, nullptr);
+        if (move == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(move->Layer(), 1) << "the first layer is chosen to begin with";
+        move->SetLayer(3);
+        return int(QDialog::Accepted);
+    };
+    main.Command("transform.movelayer")->trigger();
+    EXPECT_EQ(a->Layer, 3);
+    EXPECT_EQ(b->Layer, 3);
+    w->viewport()->repaint();
+    EXPECT_EQ(w->Picture().pixel(Pixel(100, 100)), qRgb(255, 255, 255)) << "layer 3 is not shown";
 }
 
 TEST_F(Editing, AShapePointRemovedInOneViewIsForgottenByTheOthers) {

@@ -1,6 +1,6 @@
 // A zone drawn in the sketch window with synthetic clicks: Polygon Insert vertex by vertex (nodes
-// and a shape point), Polygon Delete, Polygon Move to another owner, and the polygon as a saved and
-// reopened network file has it.
+// and a shape point), Polygon Delete, Polygon Move to another owner, the owner deleted and undeleted,
+// and the polygon as a saved and reopened network file has it.
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(PolygonEditing, DrawsAZoneMovesItToAnotherOwnerAndSavesIt) {
+TEST_F(PolygonEditing, DrawsAZoneMovesItDeletesAndUndeletesItsOwnerAndSavesIt) {
     TNode* a = Plot(100, 100);
     TNode* b = Plot(300, 100);
     TNode* c = Plot(300, 300);
@@ -108,6 +108,23 @@ TEST_F(PolygonEditing, DrawsAZoneMovesItToAnotherOwnerAndSavesIt) {
     EXPECT_EQ(a->YourPolygonList.IndexOf(other), 0);
     EXPECT_EQ(a->YourPolygonList.IndexOf(owner), -1);
     w->viewport()->repaint();
+
+    // The new owner is deleted with its polygon and comes back with it.
+    // The zone's left edge, where no link runs: only the polygon is drawn there.
+    const QPoint inside = Pixel(100, 200);
+    const QRgb filled = w->Picture().pixel(inside);
+    EXPECT_NE(filled, qRgb(255, 255, 255));
+    main.ChooseMode(sketchstates::nodedeletemode);
+    Click(600, 500);
+    EXPECT_FALSE(other->IsDrawnN);
+    w->viewport()->repaint();
+    EXPECT_EQ(w->Picture().pixel(inside), qRgb(255, 255, 255)) << "the zone went with its owner";
+    QTest::keyClick(w, Qt::Key_Insert);
+    EXPECT_TRUE(other->IsDrawnN);
+    EXPECT_EQ(Positions(*other), zone);
+    EXPECT_EQ(other->PolygonRectangle, (TRect{100, 100, 350, 300}));
+    w->viewport()->repaint();
+    EXPECT_EQ(w->Picture().pixel(inside), filled);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
