@@ -137,6 +137,13 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.ExtractForm = form;
             ++i;
+        } else if (arg == QLatin1String("--calc")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '--calc' needs the program file to run");
+                return result;
+            }
+            result.Program = args.at(++i);
         } else if (arg == QLatin1String("--shortest-path")) {
             shortestPath = true;
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
@@ -186,6 +193,14 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         result.ErrorMessage = QStringLiteral("options '--from' and '--to' belong to '--shortest-path'");
         return result;
     }
+    if (!result.Program.isEmpty()) {
+        if (result.Action != TCommandLine::EAction::SaveAs || shortestPath) {
+            result.Action = TCommandLine::EAction::Error;
+            result.ErrorMessage = QStringLiteral("option '--calc' needs '--save-as OUT'");
+            return result;
+        }
+        result.Action = TCommandLine::EAction::Calculate;
+    }
     if (shortestPath) {
         if (result.Action != TCommandLine::EAction::SaveAs) {
             result.Action = TCommandLine::EAction::Error;
@@ -196,6 +211,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     }
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
          result.Action == TCommandLine::EAction::ShortestPath ||
+         result.Action == TCommandLine::EAction::Calculate ||
          result.Action == TCommandLine::EAction::ExportShapefile ||
          result.Action == TCommandLine::EAction::Extract || result.Action == TCommandLine::EAction::Plot) &&
         result.File.isEmpty()) {
@@ -236,6 +252,12 @@ QString UsageText() {
                           "                          FILE, from node NAME (default: the saved starting\n"
                           "                          nodes) to node NAME (default: the saved ending\n"
                           "                          node), write the result to OUT and exit\n"
+                          "  --calc PROGRAM.pgm --save-as OUT [--version V] FILE\n"
+                          "                          run the calculate program over FILE (with the\n"
+                          "                          search saved in it) as the Calculate dialog's\n"
+                          "                          Start does, write the result to OUT and exit;\n"
+                          "                          statement errors are printed with their line and\n"
+                          "                          nothing is written\n"
                           "  -h, --help              show this help and exit\n"
                           "  --version               show the version and exit\n"
                           "\n"

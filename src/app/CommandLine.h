@@ -19,6 +19,7 @@ struct TCommandLine {
         ShortestPath,    // read File, mark shortest paths (from PathFrom, to PathTo), write Output, exit
         ExportShapefile, // read File, write its elements of ShapeKind as the shapefile Output, exit
         Extract,         // read File, write the extract of its saved report formats to Output, exit
+        Calculate,       // read File, run the calculate program Program over it, write Output, exit
         Error,           // print ErrorMessage and the usage to stderr, exit with 1
     };
 
@@ -34,6 +35,7 @@ struct TCommandLine {
     QString ShapeKind = QStringLiteral("links"); // ExportShapefile: nodes, links, polygons or everything
     bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
     QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved
+    QString Program;                             // Calculate: the program file (.pgm)
 };
 
 // Reads the arguments that follow the program name. Options Qt itself handles when the

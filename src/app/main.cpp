@@ -84,6 +84,11 @@ int main(int argc, char* argv[]) {
             commandLine.HasPathTo ? std::optional<std::string>(commandLine.PathTo.toLocal8Bit().toStdString())
                                   : std::nullopt,
             std::cout, std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::Calculate:
+        return zan::CalculateCommand(commandLine.File.toLocal8Bit().toStdString(),
+                                     commandLine.Program.toLocal8Bit().toStdString(),
+                                     commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version,
+                                     std::cout, std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::ExportShapefile:
         return zan::ExportShapefileCommand(commandLine.File.toLocal8Bit().toStdString(),
                                            commandLine.Output.toLocal8Bit().toStdString(),

@@ -475,6 +475,8 @@ double NetworkScale(const TEvalContext& ctx) {
     return ctx.window ? ctx.window->NetworkScale : 1.0;
 }
 
+} // namespace
+
 // A numeric property of the current node; 0 for an unknown code or without a node.
 double NodeProperty(const TEvalContext& ctx, int code) {
     const TNode* n = ctx.Context() == kContextNode ? ctx.node : nullptr;
@@ -564,6 +566,8 @@ double LinkProperty(const TEvalContext& ctx, int code) {
         return 0;
     }
 }
+
+namespace {
 
 bool IsTextProperty(int code) {
     return code == '(' || code == ')' || code == 'B';

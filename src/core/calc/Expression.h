@@ -122,6 +122,11 @@ private:
     std::vector<std::uint8_t> systemSlots_; // system attributes the program reads as numbers
 };
 
+// The numeric built-in properties of the context's node or link by their one-character codes ("X",
+// "L", "@", ...); 0 for an unknown code or an element of another kind.
+double NodeProperty(const TEvalContext& ctx, int code);
+double LinkProperty(const TEvalContext& ctx, int code);
+
 // One-shot evaluation: the expression comes back translated. Returns whether it was accepted.
 bool EvaluateExpression(std::string& expression, double& result, int& errorPos, const TEvalContext& ctx);
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "analysis/ShortestPath.h"
+#include "calc/CalcRun.h"
+#include "calc/ProgramFile.h"
 #include "files/NetworkFile.h"
 #include "interchange/Extract.h"
 #include "interchange/ShapefileExport.h"
@@ -161,6 +163,33 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
         });
     if (status == 0)
         report << "reached " << run.reached << " nodes\n";
+    return status;
+}
+
+int CalculateCommand(const std::string& in, const std::string& programPath, const std::string& out,
+                     int version, std::ostream& report, std::ostream& err, TWhenDone whenDone) {
+    TCalcProgram program;
+    if (!ReadProgramFile(programPath, program)) {
+        err << programPath << ": " << kProgramNotFound << " (Read Program)\n";
+        return 1;
+    }
+    TCalcRunState state;
+    const int status =
+        ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+            DoCalculate(net, window, program, state);
+            for (const TCalcRunState::TError& e : state.ErrorList)
+                err << programPath << ": line " << e.line << ": " << e.why << ": " << e.statement << "\n";
+            if (state.Errors > static_cast<std::int64_t>(state.ErrorList.size()))
+                err << programPath << ": " << state.Errors << " elements had errors\n";
+            report << CalcStatusText(state) << "\n";
+            if (state.Errors > 0 || state.Abort) {
+                if (state.Abort && state.Errors == 0)
+                    err << programPath << ": the program stopped (STOP)\n";
+                return false;
+            }
+            net.Modified = true;
+            return true;
+        });
     return status;
 }
 

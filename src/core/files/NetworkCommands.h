@@ -60,6 +60,15 @@ int ShortestPathCommand(const std::string& in, const std::string& out, int versi
                         const std::optional<std::string>& to, std::ostream& report, std::ostream& err,
                         TWhenDone whenDone = TWhenDone::Release);
 
+// Reads the calculate program `programPath`, runs it over the network `in` as the Calculate dialog's
+// Start does (with the search saved in the file) and writes the result to `out` in `version`. Prints
+// the run's "Processed: ..." line on `report`. Statement errors are printed on `err` with their line
+// and nothing is written. Returns 0, or 1 when a file cannot be read or written ("Valid program file
+// not found.") or a statement failed.
+int CalculateCommand(const std::string& in, const std::string& programPath, const std::string& out,
+                     int version, std::ostream& report, std::ostream& err,
+                     TWhenDone whenDone = TWhenDone::Release);
+
 // Reads `in` and writes its nodes, links or zone polygons ("nodes", "links", "polygons") as the
 // shapefile `out` (".shp" is added when the name lacks it) with its ".shx" and ".prj", as the saved
 // window shows them. Every point written must have a longitude and latitude ("Illegal long/lat
