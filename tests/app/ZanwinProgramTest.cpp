@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <tuple>
 #include <cmath>
 #include <ostream>
@@ -28,6 +30,7 @@
 #include "files/NetworkFile.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
+#include "schema/AttributeValues.h"
 
 namespace {
 
@@ -537,3 +540,136 @@ TEST(Zanwin, StartsWithAFileArgument) {
 }
 
 } // namespace
+
+namespace calcexamples {
+
+struct TOpened {
+    zan::TNetwork net;
+    zan::TWindowSettings window;
+};
+
+std::unique_ptr<TOpened> Open(const QString& path) {
+    auto opened = std::make_unique<TOpened>();
+    EXPECT_EQ(zan::OpenNetworkFile(path.toStdString(), opened->net, opened->window).code, zan::kFileOK);
+    return opened;
+}
+
+// The link's drawn length in plane units, along its shape points.
+double Length(const zan::TLinkValues& l) {
+    std::vector<const zan::TNetworkPoint*> points{l.AEnd};
+    for (const zan::TShapePoint* sp : l.ShapePoints)
+        points.push_back(sp);
+    points.push_back(l.BEnd);
+    double sum = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        sum += std::hypot(double(points[i]->x_cent) - points[i - 1]->x_cent,
+                          double(points[i]->y_cent) - points[i - 1]->y_cent);
+    return sum;
+}
+
+} // namespace calcexamples
+
+// --calc runs the example programs over the sample network as the Calculate dialog's Start does.
+TEST(Zanwin, RunsTheExampleCalculatePrograms) {
+    using namespace calcexamples;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+
+    // Link lengths in miles (the network's scale, units a mile) and capacities from lanes and the
+    // functional class.
+    const QString capacity = dir.filePath(QStringLiteral("capacity.dta"));
+    TRun run = RunZanwin({QStringLiteral("--calc"), QStringLiteral(ZAN_EXAMPLES "/linkcapacity.pgm"),
+                          QStringLiteral("--save-as"), capacity, sample});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Processed: 238 Links; 0 Nodes; 1 Systems; 0 Errors.\n");
+    {
+        const auto result = Open(capacity);
+        const std::map<char, double> perLane{{'F', 1900}, {'R', 1500}, {'A', 800}, {'C', 700}, {'Z', 9999}};
+        int links = 0;
+        result->net.Hash.ForEachLink([&](zan::TLinkValues& l) {
+            if (!l.IsDrawnL)
+                return;
+            ++links;
+            ASSERT_GE(l.ValueCount(), 6);
+            const double scale = result->window.NetworkScale;
+            EXPECT_NEAR(l.LValue[5], Length(l) / scale, 1e-9) << l.alabel.view();
+            const std::string funclass = zan::CodeToText(l.LValue[4]);
+            const auto it = perLane.find(funclass.empty() ? ' ' : funclass[0]);
+            EXPECT_EQ(l.LValue[3], l.LValue[1] * (it != perLane.end() ? it->second : 500.0)) << funclass;
+        });
+        EXPECT_EQ(links, 238);
+    }
+
+    // A first pass merges intersections within 30 units; a second counts every intersection's links
+    // and flips the one-way streets.
+    const QString merged = dir.filePath(QStringLiteral("merged.dta"));
+    run = RunZanwin({QStringLiteral("--calc"), QStringLiteral(ZAN_EXAMPLES "/mergeflip.pgm"),
+                     QStringLiteral("--save-as"), merged, sample});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Each pass visits the 111 intersections left after the merges (the 3 merged ones are skipped
+    // once merged), the 16 one-way streets, and phase 4 runs in both passes.
+    EXPECT_EQ(run.out, "Processed: 32 Links; 222 Nodes; 3 Systems; 0 Errors.\n");
+    {
+        const auto before = Open(sample);
+        const auto after = Open(merged);
+        auto drawnNodes = [](zan::TNetwork& net) {
+            int n = 0;
+            net.Hash.ForEachNode([&](zan::TNode& node) { n += node.IsDrawnN ? 1 : 0; });
+            return n;
+        };
+        EXPECT_EQ(drawnNodes(after->net), drawnNodes(before->net) - 3) << "three pairs lie within 30 units";
+        after->net.Hash.ForEachNode([&](zan::TNode& n) {
+            if (!n.IsDrawnN || (n.NType != 1 && n.NType != 2))
+                return;
+            int drawn = 0;
+            for (const zan::TLink* half : n.LinkList)
+                drawn += half->LinkData->IsDrawnL ? 1 : 0;
+            ASSERT_GE(n.ValueCount(), 2);
+            EXPECT_EQ(n.NValue[1], drawn) << n.alabel.view();
+        });
+        // Every one-way street of the result runs against a one-way street of the sample.
+        std::set<std::tuple<int, int, int, int>> oneWay;
+        before->net.Hash.ForEachLink([&](zan::TLinkValues& l) {
+            if (l.IsDrawnL && l.LType == 6)
+                oneWay.insert({l.AEnd->x_cent, l.AEnd->y_cent, l.BEnd->x_cent, l.BEnd->y_cent});
+        });
+        int flipped = 0;
+        after->net.Hash.ForEachLink([&](zan::TLinkValues& l) {
+            if (!l.IsDrawnL || l.LType != 6)
+                return;
+            ++flipped;
+            EXPECT_EQ(oneWay.count({l.BEnd->x_cent, l.BEnd->y_cent, l.AEnd->x_cent, l.AEnd->y_cent}), 1u);
+        });
+        EXPECT_EQ(flipped, static_cast<int>(oneWay.size()));
+        EXPECT_GT(flipped, 0);
+    }
+
+    // A file that is not a program, and a program with a statement that fails: nothing is written.
+    const QString bad = dir.filePath(QStringLiteral("bad.pgm"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a program\r\n");
+    }
+    const QString out = dir.filePath(QStringLiteral("out.dta"));
+    run = RunZanwin({QStringLiteral("--calc"), bad, QStringLiteral("--save-as"), out, sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Valid program file not found."), std::string::npos) << run.err;
+    QFile program(QStringLiteral(ZAN_EXAMPLES "/linkcapacity.pgm"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    QByteArray text = program.readAll();
+    text.replace("LENGTH = P1", "LENGTH = P1 : CAPACITY = NAME + 1");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    run = RunZanwin({QStringLiteral("--calc"), bad, QStringLiteral("--save-as"), out, sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("line 1: Error in expression"), std::string::npos) << run.err;
+    EXPECT_FALSE(QFile::exists(out));
+    run = RunZanwin({QStringLiteral("--calc"), bad, sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("option '--calc' needs '--save-as OUT'"), std::string::npos) << run.err;
+}
