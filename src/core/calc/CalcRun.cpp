@@ -119,6 +119,9 @@ private:
     std::array<std::array<std::unique_ptr<TTypeProgram>, kProgramLines + 1>, 3> types_;
     evaluationrecord rec_;
     stringsetarray texts_;
+    std::vector<TFrame> loopSteps_;
+    std::array<double, kSlots> rootSlots_{};
+    std::vector<std::string> rootTexts_;
     int loadedSlots_ = kMaxAttributes; // slots that may hold another element's values
     const TTypeProgram* kindsOf_ = nullptr;
     bool active_ = true;
@@ -180,7 +183,9 @@ void TRunner::Load(TFrame& frame) {
     frame.program = &TypeProgram(frame.kind, frame.startType);
     const TTypeProgram& p = *frame.program;
     if (kindsOf_ != &p) {
-        rec_.kinds = p.kinds;
+        // Only the slots either type uses: the rest are numbers in every type.
+        const int reach = std::max(p.acount, kindsOf_ != nullptr ? kindsOf_->acount : kMaxAttributes);
+        std::copy_n(p.kinds.begin(), reach + 1, rec_.kinds.begin());
         kindsOf_ = &p;
     }
     const double* values = nullptr;
@@ -700,8 +705,10 @@ void TRunner::RunCalledLine(TFrame& frame, int line) {
 }
 
 void TRunner::Loop(TFrame& root, TCommand command, int line) {
-    // The elements to visit, taken before the line can change the lists they come from.
-    std::vector<TFrame> steps;
+    // The elements to visit, taken before the line can change the lists they come from. (Loops do
+    // not nest, so one list serves every loop.)
+    std::vector<TFrame>& steps = loopSteps_;
+    steps.clear();
     if (command == TCommand::DOLS && root.kind == kCalcNode) {
         for (const TLink* half : root.node->LinkList) {
             if (half->LinkData->IsDrawnL)
@@ -725,11 +732,12 @@ void TRunner::Loop(TFrame& root, TCommand command, int line) {
     }
     if (steps.empty())
         return;
-    // The root's slots are kept aside while the loop's elements use them.
-    const std::array<double, kSlots> attributes = rec_.attributes;
-    const int slots = loadedSlots_;
-    stringsetarray texts;
-    std::swap(texts, texts_);
+    // The root's slots and texts are kept aside while the loop's elements use them.
+    const int rootCount = root.program->acount;
+    std::copy_n(rec_.attributes.begin(), rootCount + 1, rootSlots_.begin());
+    rootTexts_.clear();
+    for (const auto& [slot, loc] : root.program->stringSlots)
+        rootTexts_.push_back(std::move(texts_[slot]));
     for (TFrame& step : steps) {
         if (done_ || state_.Abort)
             break;
@@ -744,11 +752,16 @@ void TRunner::Loop(TFrame& root, TCommand command, int line) {
             net_.Modified = true;
         assigned_ = assigned_ || before;
     }
-    rec_.attributes = attributes;
-    loadedSlots_ = slots;
-    rec_.kinds = root.program->kinds;
+    std::copy_n(rootSlots_.begin(), rootCount + 1, rec_.attributes.begin());
+    for (int i = rootCount + 1; i <= loadedSlots_; ++i)
+        rec_.attributes[static_cast<std::size_t>(i)] = 0;
+    loadedSlots_ = rootCount;
+    const int reach = std::max(rootCount, kindsOf_ != nullptr ? kindsOf_->acount : kMaxAttributes);
+    std::copy_n(root.program->kinds.begin(), reach + 1, rec_.kinds.begin());
     kindsOf_ = root.program;
-    std::swap(texts, texts_);
+    std::size_t i = 0;
+    for (const auto& [slot, loc] : root.program->stringSlots)
+        texts_[slot] = std::move(rootTexts_[i++]);
 }
 
 void TRunner::NetworkCommand(TFrame& frame, TCommand command, double argument) {
