@@ -35,6 +35,7 @@
 #include <limits>
 #include <set>
 
+#include "app/CalculateDialog.h"
 #include "app/CommandLine.h"
 #include "app/CommandRules.h"
 #include "app/EntityDialog.h"
@@ -596,6 +597,7 @@ void TZanMainWindow::ConnectCommands() {
     on("tools.shortestpath", withActive([this](TSketchPadWindow& w) { MarkShortestPaths(w); }));
     on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
     on("tools.extract", withActive([this](TSketchPadWindow& w) { ExtractUpdate(w); }));
+    on("tools.calculate", withActive([this](TSketchPadWindow& w) { Calculate(w); }));
     on("tools.exportshapefile", withActive([this](TSketchPadWindow& w) { ExportShapefile(w); }));
     // Schema, Definitions: OK repaints the window, and a schema that changed marks the network modified.
     auto schemaDefined = [this](TSketchPadWindow& w, const TSchemaEditOutcome& outcome) {
@@ -1509,6 +1511,59 @@ void TZanMainWindow::MoveNodesToLayer(TSketchPadWindow& window) {
         return;
     window.RefreshNetwork();
     NetworkEdited(&window);
+}
+
+void TZanMainWindow::RunProgram(TSketchPadWindow& window, TCalcProgram& program, TCalcRunState& state,
+                                const TCalcCallbacks& callbacks) {
+    std::vector<TSketchPadWindow*> views{&window};
+    for (TWindowId id : Table_.SameBase(window.Id)) {
+        TSketchPadWindow* view = WidgetOf(id);
+        if (view != nullptr && view != &window)
+            views.push_back(view);
+    }
+    TCalcCallbacks run = callbacks;
+    // DRAW shows what the program stored so far in every view.
+    if (!run.Draw)
+        run.Draw = [&views] {
+            for (TSketchPadWindow* view : views)
+                view->RefreshNetwork();
+        };
+    const bool wasBusy = Busy;
+    Busy = true;
+    for (TSketchPadWindow* view : views)
+        view->InputLocked = true;
+    if (CalculateHook)
+        CalculateHook(window, program, state);
+    else
+        RunCalculate(window.Network(), window.Settings(), program, state, this, run);
+    for (TSketchPadWindow* view : views)
+        view->InputLocked = false;
+    Busy = wasBusy;
+    // Intersections consume shape points: no view may keep a pick or an undo record on one.
+    if (state.ShapePointsFreed) {
+        for (TSketchPadWindow* view : views) {
+            view->Session.ForgetShapePoints(view->Settings());
+            view->Settings().shapepointhold = {};
+        }
+    }
+    for (TSketchPadWindow* view : views)
+        view->RefreshNetwork();
+    if (window.Network().Modified)
+        NetworkEdited(&window);
+    UpdateCommandStates();
+}
+
+void TZanMainWindow::Calculate(TSketchPadWindow& window) {
+    TCalculateDB dialog(window.Network(), window.Settings(), window.Program, this);
+    dialog.Services = ToolDialogServices(&dialog);
+    dialog.RunRequested = [this, &window](TCalcProgram& program) {
+        TCalcRunState state;
+        RunProgram(window, program, state);
+        window.Program = program;
+    };
+    RunDialog(dialog);
+    // The program stays with the window however the dialog was closed.
+    window.Program = dialog.Program();
 }
 
 void TZanMainWindow::NameReplace(TSketchPadWindow& window, bool nodes) {

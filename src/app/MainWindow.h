@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/WindowTable.h"
+#include "calc/CalcRun.h"
 #include "editing/EditModes.h"
 #include "files/RecentFiles.h"
 #include "render/BitmapStore.h"
@@ -123,6 +124,16 @@ public:
     void MarkShortestPaths(TSketchPadWindow& window);
     // Tools, Extract/Update...: the extract and update dialog on the window's settings.
     void ExtractUpdate(TSketchPadWindow& window);
+    // Tools, Calculate...: the window's program in the Calculate dialog; Start runs it over the
+    // network with every window of the network locked, and the dialog's program stays the window's.
+    void Calculate(TSketchPadWindow& window);
+    // Runs `program` over the network of `window` with the status window (or, for tests, the
+    // callbacks given): windows of the network neither close nor take clicks meanwhile; afterwards
+    // every view repaints and drops what the run may have freed.
+    void RunProgram(TSketchPadWindow& window, TCalcProgram& program, TCalcRunState& state,
+                    const TCalcCallbacks& callbacks = {});
+    // Replaces the status window of a calculate run for tests: given the run state, runs the program.
+    std::function<void(TSketchPadWindow&, TCalcProgram&, TCalcRunState&)> CalculateHook;
     // Tools, Export Shapefile...: the shapefile export dialog on the window.
     void ExportShapefile(TSketchPadWindow& window);
 

@@ -184,6 +184,8 @@ void TSketchPadWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TSketchPadWindow::PressAt(QPoint pixel, Qt::MouseButton button) {
+    if (InputLocked)
+        return;
     if (settings_.NextClickIsInZoom || settings_.NextClickIsOutZoom) {
         ZoomStepAt(pixel, settings_.NextClickIsOutZoom || button == Qt::RightButton);
         return;
@@ -605,6 +607,10 @@ bool TSketchPadWindow::TouchEvent(QTouchEvent* event) {
 }
 
 void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
+    if (InputLocked) {
+        event->ignore();
+        return;
+    }
     const int key = event->key();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/WindowTable.h"
+#include "calc/CalcProgram.h"
 #include "editing/EditModes.h"
 #include "files/NetworkFile.h"
 #include "files/RecentFiles.h"
@@ -126,6 +127,11 @@ public:
 
     // Asked when the window is about to close; returning false keeps it open.
     std::function<bool(TSketchPadWindow&)> CanClose;
+
+    // The window's calculate program (Tools, Calculate...), kept as long as the window.
+    TCalcProgram Program;
+    // While a calculate program runs, clicks and editing keys are ignored: the run owns the network.
+    bool InputLocked = false;
 
 signals:
     void ZoomChanged(const QString& text);

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -15,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/CalculateDialog.h"
 #include "app/EditDialogs.h"
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
 #include "SketchWindowTest.h"
+#include "calc/CalcRun.h"
 #include "editing/LinkOperations.h"
 #include "files/NetworkFile.h"
 
@@ -316,6 +320,53 @@ TEST_F(Editing, DeleteLayersAsksFirstCanBeStoppedAndIsUndeleted) {
     EXPECT_EQ(b->Layer, 3);
     w->viewport()->repaint();
     EXPECT_EQ(w->Picture().pixel(Pixel(100, 100)), qRgb(255, 255, 255)) << "layer 3 is not shown";
+}
+
+TEST_F(Editing, CalculateRunsTheWindowsProgramWithTheWindowLocked) {
+    TNetwork& net = w->Network();
+    TEntityType& stop = net.NodeDef.TypeOf(1);
+    stop.ename = "Stop";
+    stop.atcount = 1;
+    stop.EnsureAttribute(1);
+    net.InitialNode.NType = 1;
+    TNode* a = Plot(100, 100);
+    TNode* b = Plot(300, 200);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    bool ran = false;
+    main.DialogHook = [&](QDialog& dialog) {
+        auto* calc = qobject_cast<TCalculateDB*>(&dialog);
+        EXPECT_NE(calc, nullptr);
+        if (calc == nullptr)
+            return int(QDialog::Rejected);
+        calc->RelationLine(1)->setText(QStringLiteral("A1 = NODEX + NODEY"));
+        calc->BeginField(kCalcNode, 1)->setValue(1);
+        calc->EndField(kCalcNode, 1)->setValue(1);
+        EXPECT_TRUE(calc->Start());
+        return int(QDialog::Accepted);
+    };
+    main.CalculateHook = [&](TSketchPadWindow& window, TCalcProgram& program, TCalcRunState& state) {
+        ran = true;
+        EXPECT_EQ(&window, w);
+        EXPECT_TRUE(w->InputLocked);
+        EXPECT_TRUE(main.Busy);
+        // A click meanwhile does nothing.
+        main.ChooseMode(sketchstates::nodeplotmode);
+        Click(500, 500);
+        Click(500, 500, Qt::RightButton);
+        DoCalculate(window.Network(), window.Settings(), program, state);
+    };
+    net.Modified = false;
+    main.Command("tools.calculate")->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(w->InputLocked);
+    EXPECT_FALSE(main.Busy);
+    EXPECT_EQ(NodeAt(500, 500), nullptr) << "the click during the run plotted nothing";
+    EXPECT_EQ(a->NValue[0], 200);
+    EXPECT_EQ(b->NValue[0], 500);
+    EXPECT_TRUE(net.Modified);
+    EXPECT_EQ(w->Program.functions[1], "A1 = NODEX + NODEY") << "the program stays with the window";
+    EXPECT_EQ(w->Program.functionlines[kCalcNode][1][1], 1);
 }
 
 TEST_F(Editing, AShapePointRemovedInOneViewIsForgottenByTheOthers) {

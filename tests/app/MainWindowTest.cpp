@@ -86,10 +86,11 @@ TEST(MainWindow, MenusFollowTheCommandTreeAndItsWindows) {
         const char* id;
         bool enabled;
     };
-    for (const Case& c : {Case{"file.open", true}, Case{"file.save", true}, Case{"view.zoom.4", true},
-                          Case{"transform.trim", true}, Case{"file.append", true},
-                          Case{"tools.calculate", false}, Case{"schema.styles.nodes", false},
-                          Case{"mode.nodeplot", true}, Case{"mode.polygoninsert", true}}) {
+    for (const Case& c :
+         {Case{"file.open", true}, Case{"file.save", true}, Case{"view.zoom.4", true},
+          Case{"transform.trim", true}, Case{"file.append", true}, Case{"tools.calculate", true},
+          Case{"schema.styles.nodes", false}, Case{"transform.scale", false}, Case{"mode.nodeplot", true},
+          Case{"mode.polygoninsert", true}}) {
         EXPECT_EQ(window.Command(c.id)->isEnabled(), c.enabled) << c.id;
     }
     EXPECT_EQ(window.Command("file.open")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
