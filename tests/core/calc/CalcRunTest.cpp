@@ -439,5 +439,27 @@ TEST_F(CalcRun, StatementsThatEditTheNetworkKeepItWhole) {
     EXPECT_TRUE(a->IsDrawnN);
 }
 
+// Zones merge their neighbours within 150, delete their links one by one and flip what is left;
+// the run stops after the k-th element, for every k, and the network stays whole.
+class CalcRunStopped : public CalcRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CalcRunStopped, AProgramThatEditsTheNetworkCanBeStoppedAnywhere) {
+    const std::string k = std::to_string(GetParam());
+    Zone(150, 50, 3, "CZ1");
+    program.functions[1] = "V1 = V1 + 1 : IF V1 > " + k + " THEN STOP";
+    program.functions[2] = "IF A1 = 2 THEN MRGE 150 ELSE DOLS 4";
+    program.functions[3] = "V1 = V1 + 1 : IF V1 > " + k + " THEN STOP ELSE FLIP";
+    program.functions[4] = "IF SERIALA < SERIALB THEN DELE";
+    program.functionlines[kCalcNode][0][1] = 1;
+    program.functionlines[kCalcNode][1][1] = 2;
+    program.functionlines[kCalcLink][0][1] = 3;
+    program.functionlines[kCalcLink][1][1] = 3;
+    EXPECT_FALSE(Run()) << "stopped"; // Run checks the network's invariants
+    EXPECT_TRUE(state.Abort);
+    EXPECT_EQ(program.constants[1], GetParam() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryElement, CalcRunStopped, ::testing::Range(1, 4)); // the run reaches 4 elements
+
 } // namespace
 } // namespace zan
