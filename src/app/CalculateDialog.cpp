@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/CalcDialogs.h"
+#include "calc/Expression.h"
 #include "calc/ProgramFile.h"
 #include "interchange/ReportFormats.h"
 #include "model/Network.h"
@@ -72,32 +73,6 @@ int AttributeCount(const TEntityType& type) {
 // position character ("a1", "az", "b3").
 QString TypedAttributeCode(int i) {
     return ToQString(AttributeCode(i)).toLower();
-}
-
-// The built-in properties' codes by the names the property pickers list them under; an
-// expression reaches a property as its kind's prefix letter followed by the code.
-struct TPropertyCode {
-    std::string_view name;
-    char code;
-};
-constexpr TPropertyCode kNodePropertyCodes[] = {
-    {"CName", 'E'},     {"Serial", 'F'},    {"Entity", 'K'}, {"NLinks", 'L'},    {"Area", 'M'},
-    {"Vertices", 'S'},  {"NodeX", 'X'},     {"NodeY", 'Y'},  {"Perimeter", '@'}, {"Chain", '$'},
-    {"CentroidX", '^'}, {"CentroidY", '_'}, {"Layer", '['},  {"Lat", '|'},       {"Long", '-'},
-    {"Elev", ';'},      {"Orient", '~'},    {"Order", 'R'},
-};
-constexpr TPropertyCode kLinkPropertyCodes[] = {
-    {"CName", 'E'},  {"SerialA", 'G'}, {"SerialB", 'H'}, {"BNodeX", 'I'}, {"BNodeY", 'J'},
-    {"Entity", 'K'}, {"Length", 'L'},  {"NNameA", 'P'},  {"NNameB", 'Q'}, {"Shapes", 'S'},
-    {"ANodeX", 'X'}, {"ANodeY", 'Y'},  {"Azimuth", '@'},
-};
-
-char PropertyCode(std::span<const TPropertyCode> codes, std::string_view name) {
-    for (const TPropertyCode& p : codes) {
-        if (p.name == name)
-            return p.code;
-    }
-    return 0;
 }
 
 QSpinBox* LineNumberField(const QString& name, QWidget* parent) {
@@ -630,13 +605,11 @@ bool TCalculateDB::InsertProperty(int i, int kind) {
         return false;
     const std::span<const TNamedDescription> items =
         kind == kCalcNode ? NodePropertyItems() : LinkPropertyItems();
-    const std::span<const TPropertyCode> codes = kind == kCalcNode
-                                                     ? std::span<const TPropertyCode>(kNodePropertyCodes)
-                                                     : std::span<const TPropertyCode>(kLinkPropertyCodes);
     std::vector<QStringList> rows;
     std::vector<QString> inserts;
     for (const TNamedDescription& item : items) {
-        const char code = PropertyCode(codes, item.name);
+        const char code =
+            PropertyCodeOf(UpperAscii(item.name), kind == kCalcNode ? kContextNode : kContextLink);
         if (code == 0)
             continue;
         rows.push_back({ToQString(item.description)});

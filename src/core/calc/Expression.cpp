@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <span>
 
 #include "calc/DateTime.h"
 #include "calc/NumberText.h"
@@ -476,6 +477,18 @@ double NetworkScale(const TEvalContext& ctx) {
 }
 
 } // namespace
+
+char PropertyCodeOf(std::string_view name, int context) {
+    const std::span<const TPropertyName> names =
+        context == kContextNode   ? std::span<const TPropertyName>(kNodeProperties)
+        : context == kContextLink ? std::span<const TPropertyName>(kLinkProperties)
+                                  : std::span<const TPropertyName>();
+    for (const TPropertyName& p : names) {
+        if (p.name == name)
+            return p.code;
+    }
+    return 0;
+}
 
 // A numeric property of the current node; 0 for an unknown code or without a node.
 double NodeProperty(const TEvalContext& ctx, int code) {

@@ -122,6 +122,11 @@ private:
     std::vector<std::uint8_t> systemSlots_; // system attributes the program reads as numbers
 };
 
+// The one-character code of a built-in property by its name in upper case ("NODEX" gives 'X') for
+// kContextNode or kContextLink; 0 for a name the context does not know. An expression reaches the
+// property as "N" or "L" followed by the code.
+char PropertyCodeOf(std::string_view name, int context);
+
 // The numeric built-in properties of the context's node or link by their one-character codes ("X",
 // "L", "@", ...); 0 for an unknown code or an element of another kind.
 double NodeProperty(const TEvalContext& ctx, int code);
