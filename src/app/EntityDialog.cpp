@@ -31,9 +31,9 @@
 
 namespace zan {
 
-const std::array<const char*, 7> kLabelPlacements{"Top, Right",    "Top, Center",    "Top, Left",
-                                                  "Bottom, Right", "Bottom, Center", "Bottom, Left",
-                                                  "Dead Center"};
+const std::array<const char*, 7> kLabelPlacementNames{"Top, Right",    "Top, Center",    "Top, Left",
+                                                      "Bottom, Right", "Bottom, Center", "Bottom, Left",
+                                                      "Dead Center"};
 
 namespace {
 
@@ -212,7 +212,7 @@ TEntityFormatDB::TEntityFormatDB(const TWindowSettings& window, const TEntityTyp
 
     place_ = list("Place");
     place_->addItem(QStringLiteral("None"));
-    for (const char* p : kLabelPlacements)
+    for (const char* p : kLabelPlacementNames)
         place_->addItem(QString::fromLatin1(p));
     SelectEntry(place_, format.Place);
     form->addRow(QStringLiteral("Place:"), place_);

@@ -51,7 +51,7 @@ TEntityFormat FormatOf(const TNode& node);
 TEntityFormat FormatOf(const TLinkValues& link);
 
 // The names of the seven label placements, codes 1..7.
-extern const std::array<const char*, 7> kLabelPlacements;
+extern const std::array<const char*, 7> kLabelPlacementNames;
 
 // The entries of a label selection list for elements of `type`: "None" (0), the type's attributes
 // (1..atcount), then the label codes that are not attributes, with their codes.

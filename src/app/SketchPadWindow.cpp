@@ -26,6 +26,8 @@
 #include "editing/Undelete.h"
 #include "geometry/Viewport.h"
 #include "render/BitmapStore.h"
+#include "display/Labels.h"
+#include "render/LabelPainter.h"
 #include "render/Renderer.h"
 #include "render/TextCodec.h"
 
@@ -34,7 +36,8 @@ namespace zan {
 TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBitmapStore& bitmaps,
                                    const int& snapDistance, QWidget* parent)
     : QAbstractScrollArea(parent), network_(network ? std::move(network) : std::make_shared<TNetwork>()),
-      bitmaps_(bitmaps), snapDistance_(snapDistance) {
+      bitmaps_(bitmaps), snapDistance_(snapDistance),
+      labels_(std::make_unique<TNetworkLabelPainter>(*network_, settings_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -44,6 +47,7 @@ TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBit
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWindowTitle(CurrentName);
     ComputeWorstSizes(*network_, settings_, bitmaps_);
+    ComputeLabelExtents(*network_, settings_);
     SettingsChanged();
 }
 
@@ -55,6 +59,7 @@ TReadReport TSketchPadWindow::OpenFile(const QString& path) {
         CurrentName = path;
     createtime = QDateTime::currentDateTime();
     ComputeWorstSizes(*network_, settings_, bitmaps_);
+    ComputeLabelExtents(*network_, settings_);
     SettingsChanged();
     return report;
 }
@@ -97,6 +102,12 @@ void TSketchPadWindow::ZoomToFit() {
         return;
     SetZoomState(FittingZoomState());
     SetScrollPositions(0, 0);
+}
+
+void TSketchPadWindow::ZoomCentred(int state) {
+    SetZoomState(state);
+    SetScrollPositions((settings_.HorzRange - viewport()->width()) / 2,
+                       (settings_.VertRange - viewport()->height()) / 2);
 }
 
 QString TSketchPadWindow::ZoomText() const {
@@ -149,14 +160,18 @@ void TSketchPadWindow::paintEvent(QPaintEvent* event) {
         picture_ = QImage(size, QImage::Format_RGB32);
         picture_.fill(palette().color(QPalette::Base));
     }
-    const QRect clip = event->rect().intersected(picture_.rect());
+    QRect clip = event->rect().intersected(picture_.rect());
+    if (labelsPlaced_ && settings_.Labels.HideOverlaps)
+        clip = picture_.rect();
     const QColor background = palette().color(QPalette::Base);
     {
         QPainter painter(&picture_);
         painter.setClipRect(clip);
         painter.fillRect(clip, background);
         TNetworkRenderer renderer(*network_, settings_, bitmaps_, background);
+        renderer.SetLabelPainter(labels_.get());
         renderer.Paint(painter, clip);
+        labelsPlaced_ = renderer.DrewLabels();
     }
     QPainter painter(viewport());
     painter.drawImage(clip, picture_, clip);

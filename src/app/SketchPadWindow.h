@@ -29,6 +29,8 @@ class QWheelEvent;
 
 namespace zan {
 
+class TNetworkLabelPainter;
+
 class TBitmapStore;
 
 // The name of a network that was never saved.
@@ -75,6 +77,8 @@ public:
     // The largest zoom state at which the whole sketch pad fits the client area (at least 1).
     int FittingZoomState() const;
     // Zooms to that state with the sketch pad's top-left corner in view: the whole network shows.
+    // Zooms to `state` and shows the middle of the sketch pad.
+    void ZoomCentred(int state);
     void ZoomToFit();
     // The zoom state's status text.
     QString ZoomText() const;
@@ -177,6 +181,11 @@ private:
     const TBitmapStore& bitmaps_;
     const int& snapDistance_;
     QImage picture_;
+    // Draws the labels; keeps their laid-out texts between repaints.
+    std::unique_ptr<TNetworkLabelPainter> labels_;
+    // Whether the last repaint drew labels while overlapping ones are hidden: then any repaint
+    // covers the whole window, so that which labels give way does not depend on what was repainted.
+    bool labelsPlaced_ = false;
     bool syncing_ = false;
     void PressAt(QPoint pixel, Qt::MouseButton button);
     void MoveTo(QPoint pixel);

@@ -16,6 +16,8 @@
 #include "model/Network.h"
 #include "model/WindowSettings.h"
 #include "render/BitmapStore.h"
+#include "display/Labels.h"
+#include "render/LabelPainter.h"
 #include "render/Renderer.h"
 
 namespace zan {
@@ -26,7 +28,10 @@ void Draw(QPainter& painter, TNetwork& net, TWindowSettings& window, const TBitm
           QSize size) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     ComputeWorstSizes(net, window, bitmaps);
+    ComputeLabelExtents(net, window);
     TNetworkRenderer renderer(net, window, bitmaps, Qt::white);
+    TNetworkLabelPainter labels(net, window);
+    renderer.SetLabelPainter(&labels);
     const TRedrawOptions options = renderer.FitOptions(size);
     // Every unit of the picture, in logical units (the whole sketch pad).
     TRect rect{0, 0, ClampToInt32(static_cast<std::int64_t>(size.width() / options.factor) + 1),
@@ -103,10 +108,13 @@ std::string PlotToFile(TNetwork& net, TWindowSettings& window, const TBitmapStor
     return {};
 }
 
-int PlotCommand(const QString& out, const QString& file, QSize size, std::ostream& err, TWhenDone whenDone) {
+int PlotCommand(const QString& out, const QString& file, QSize size, std::ostream& err, TWhenDone whenDone,
+                const TDisplayEdits& edits) {
     const TCommandNetwork net(whenDone);
     TWindowSettings window;
     if (!OpenForCommand(file.toLocal8Bit().toStdString(), *net, window, err))
+        return 1;
+    if (!ApplyDisplayEdits(*net, window, edits, err))
         return 1;
     TBitmapStore bitmaps;
     if (QCoreApplication::instance() != nullptr)

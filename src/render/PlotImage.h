@@ -30,7 +30,8 @@ bool IsPlotExtension(const QString& path);
 
 // Reads the network file `file` and plots it to `out`. Messages go to `err`. Returns the exit
 // status: 0, or 1 when the file cannot be read or the picture cannot be written.
+// The display edits are applied to the network before it is drawn.
 int PlotCommand(const QString& out, const QString& file, QSize size, std::ostream& err,
-                TWhenDone whenDone = TWhenDone::Release);
+                TWhenDone whenDone = TWhenDone::Release, const TDisplayEdits& edits = {});
 
 } // namespace zan

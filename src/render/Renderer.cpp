@@ -277,10 +277,20 @@ bool TNetworkRenderer::RedrawNetwork(QPainter& painter, const TRect& rect, const
         PickedShapePoint(pass);
     if (!pass.aborted && !window_.Display.PolygonLayerIsFirst && net_.Hash.HasPolygons)
         PolygonPass(pass);
+    drewLabels_ = false;
     if (!pass.aborted && pass.anyLabels && labels_ != nullptr) {
+        TLabelPass labelPass;
+        labelPass.options = options;
+        labelPass.widths = widths_.get();
+        labelPass.windowColor = ToQColor(standard_[0]);
+        labelPass.monochrome = pass.monochrome;
+        QPainter& target = canvas.Painter();
+        labels_->BeginLabels(target, labelPass);
         LinkPass(pass, true);
         if (!pass.aborted)
             NodePass(pass, true);
+        labels_->EndLabels(target);
+        drewLabels_ = true;
     }
     if (!pass.aborted && window_.Display.ShowDesireLines)
         DrawDesireLines(painter, options);
@@ -402,24 +412,32 @@ void TNetworkRenderer::LinkPass(TPass& pass, bool labelPass) {
                     continue;
                 if (pass.notAnyLinkRanges || pass.filter.PassesLink(link)) {
                     const TLinkShape shape = widths_->linkshape(link);
-                    if (!labelPass && shape.color > 0) {
-                        const int color = pass.monochrome ? 1 : shape.color;
-                        int code = shape.code;
-                        if (link.BitmapOverride != 0 && (w.wd.linkwidthstatus != TWidthStatus::widthh ||
-                                                         w.wd.showaend == TAEndDotShape::linkbitmap))
-                            code =
-                                link.BitmapOverride + (w.wd.linkwidthstatus == TWidthStatus::nonee ? 10 : 0);
-                        const bool hasArrow = types.TypeOf(link.LType).hasarrow;
-                        DrawLinkSymbol(pass.canvas.Target(), o, link.AEnd->x_cent, link.AEnd->y_cent,
-                                       link.BEnd->x_cent, link.BEnd->y_cent, color, code, shape.secondwidth,
-                                       true, true, true, &link, hasArrow);
+                    int code = shape.code;
+                    if (link.BitmapOverride != 0 && (w.wd.linkwidthstatus != TWidthStatus::widthh ||
+                                                     w.wd.showaend == TAEndDotShape::linkbitmap))
+                        code = link.BitmapOverride + (w.wd.linkwidthstatus == TWidthStatus::nonee ? 10 : 0);
+                    if (!labelPass) {
+                        // A link of colour 0 is not drawn, but its label is.
+                        if (shape.color > 0) {
+                            const int color = pass.monochrome ? 1 : shape.color;
+                            const bool hasArrow = types.TypeOf(link.LType).hasarrow;
+                            DrawLinkSymbol(pass.canvas.Target(), o, link.AEnd->x_cent, link.AEnd->y_cent,
+                                           link.BEnd->x_cent, link.BEnd->y_cent, color, code,
+                                           shape.secondwidth, true, true, true, &link, hasArrow);
+                        }
                         link.HasALabel = labels_ != nullptr && labels_->LinkHasLabel(link);
                         if (link.HasALabel) {
                             cell->HasLabels = true;
                             pass.anyLabels = true;
                         }
-                    } else if (labels_ != nullptr) {
-                        labels_->DrawLinkLabel(pass.canvas.Painter(), link);
+                    } else {
+                        // The label sits beside the line the link is drawn with: its width, or the
+                        // width of its bitmap.
+                        const int bitmap = LinkBitmapOf(code);
+                        TLabelSymbol symbol;
+                        symbol.size = bitmap != 0 ? bitmaps_.Size(TBitmapFamily::link, bitmap)->width
+                                                  : std::max(code, 0);
+                        labels_->DrawLinkLabel(pass.canvas.Painter(), link, symbol);
                     }
                 } else if (!labelPass && w.Display.GhostDrawLinks) {
                     const std::int64_t ax = link.AEnd->x_cent + dx - o.horzbarpos;
@@ -488,10 +506,35 @@ void TNetworkRenderer::NodePass(TPass& pass, bool labelPass) {
                     pass.anyLabels = true;
                 }
             } else {
-                labels_->DrawNodeLabel(pass.canvas.Painter(), *n);
+                labels_->DrawNodeLabel(pass.canvas.Painter(), *n, NodeLabelSymbol(*n));
             }
         }
     }
+}
+
+int TNetworkRenderer::LinkBitmapOf(int code) const {
+    const TWidthStatus lstat = window_.wd.linkwidthstatus;
+    if (window_.wd.showaend == TAEndDotShape::linkbitmap && lstat == TWidthStatus::widthh && code >= 1 &&
+        code <= kBitmapNumbers && bitmaps_.Exists(TBitmapFamily::link, code))
+        return code;
+    if (lstat == TWidthStatus::nonee && code >= 11 && code <= 250 &&
+        bitmaps_.Exists(TBitmapFamily::link, code - 10))
+        return code - 10;
+    return 0;
+}
+
+TLabelSymbol TNetworkRenderer::NodeLabelSymbol(const TNode& node) const {
+    TLabelSymbol symbol;
+    const TGlobalShape gs = window_.wd.GlobalShape;
+    if (gs == TGlobalShape::circle || gs == TGlobalShape::dot || gs == TGlobalShape::piegraph) {
+        symbol.size = std::max(widths_->finalnodeshape(node).code, 0);
+        symbol.scaled = true;
+    } else if (gs == TGlobalShape::entity && window_.wd.nodewidthstatus == TWidthStatus::widthh) {
+        const int code = widths_->finalnodeshape(node).code;
+        if (const auto size = bitmaps_.Size(TBitmapFamily::node, code - 10); code > 10 && size)
+            symbol.size = size->height;
+    }
+    return symbol;
 }
 
 void TNetworkRenderer::PickedShapePoint(TPass& pass) {
@@ -829,13 +872,7 @@ TExtent TNetworkRenderer::DrawLinkSymbol(QPainter& painter, const TRedrawOptions
     const std::int64_t oy = (addOffsets ? w.YScroll : 0) - (subtractScroll ? o.vertbarpos : 0);
     const std::int64_t ax = x1 + ox, ay = y1 + oy, bx = x2 + ox, by = y2 + oy;
 
-    int bitmap = 0;
-    if (aend == TAEndDotShape::linkbitmap && lstat == TWidthStatus::widthh && code >= 1 &&
-        code <= kBitmapNumbers && bitmaps_.Exists(TBitmapFamily::link, code))
-        bitmap = code;
-    else if (lstat == TWidthStatus::nonee && code >= 11 && code <= 250 &&
-             bitmaps_.Exists(TBitmapFamily::link, code - 10))
-        bitmap = code - 10;
+    const int bitmap = LinkBitmapOf(code);
     const int bitmapWidth = bitmap != 0 ? bitmaps_.Size(TBitmapFamily::link, bitmap)->width : 0;
 
     TExtent extent;

@@ -62,14 +62,32 @@ struct TRedrawOptions {
     bool OnScreen() const { return !IsPenPlot; }
 };
 
+// What the label pass of one picture draws with.
+struct TLabelPass {
+    TRedrawOptions options;
+    const TWidthEvaluator* widths = nullptr;
+    QColor windowColor = Qt::white; // the background of opaque labels
+    bool monochrome = false;        // a monochrome plot: labels in black
+};
+
+// The size of the symbol a label is placed around (logical units). Node symbols drawn as circles,
+// dots or pies grow with the placement (`scaled`).
+struct TLabelSymbol {
+    std::int64_t size = 0;
+    bool scaled = false;
+};
+
 // Labels are drawn by a separate painter; without one no element has a label.
 class TLabelPainter {
 public:
     virtual ~TLabelPainter() = default;
     virtual bool NodeHasLabel(const TNode& node) const = 0;
     virtual bool LinkHasLabel(const TLinkValues& link) const = 0;
-    virtual void DrawNodeLabel(QPainter& painter, const TNode& node) = 0;
-    virtual void DrawLinkLabel(QPainter& painter, const TLinkValues& link) = 0;
+    // Before the first label of a picture, and after the last.
+    virtual void BeginLabels(QPainter& painter, const TLabelPass& pass) = 0;
+    virtual void DrawNodeLabel(QPainter& painter, const TNode& node, const TLabelSymbol& symbol) = 0;
+    virtual void DrawLinkLabel(QPainter& painter, const TLinkValues& link, const TLabelSymbol& symbol) = 0;
+    virtual void EndLabels(QPainter& painter) = 0;
 };
 
 // Width and height of what a primitive drew (or would draw), in logical units.
@@ -127,6 +145,8 @@ public:
     int NodeSymbolHalfSize(int code, bool isBitmap) const;
 
     const TColorTable& Standard() const { return standard_; }
+    // Whether the last picture drew any label.
+    bool DrewLabels() const { return drewLabels_; }
 
 private:
     class TCanvas;
@@ -137,6 +157,10 @@ private:
     void LinkPass(TPass& pass, bool labelPass);
     void NodePass(TPass& pass, bool labelPass);
     void PickedShapePoint(TPass& pass);
+    // The symbol a node's or link's label is placed around.
+    TLabelSymbol NodeLabelSymbol(const TNode& node) const;
+    // The link bitmap a line code draws with, or 0.
+    int LinkBitmapOf(int code) const;
     void EndMarker(TCanvas& canvas, bool draw, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                    std::int64_t y2, std::int64_t px, std::int64_t py, int code, QColor color,
                    TExtent& extent);
@@ -154,7 +178,8 @@ private:
     TCanvas* canvas_ = nullptr;      // the canvas of the redraw in progress, if any
     std::vector<QPoint> linkPoints_; // scratch: the points of the link being drawn
     std::vector<THashEntry*> cells_; // scratch: the cells the polygon pass looks at
-    QBrush lastBrush_;               // a polygon whose fill bitmap is missing keeps the previous fill
+    QBrush lastBrush_;
+    bool drewLabels_ = false; // a polygon whose fill bitmap is missing keeps the previous fill
 };
 
 } // namespace zan

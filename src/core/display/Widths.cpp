@@ -107,10 +107,9 @@ TWidthEvaluator::TWidthEvaluator(const TNetwork& net, const TWindowSettings& win
     };
     // Type 0 has no expressions: its elements are never found in an interval.
     for (int type = 1; type <= kLastEntityType; ++type) {
-        if (UsesLinkExpressions(wd.linkwidthstatus))
-            translate(wd.linkcriterion[At(type)], type, kContextLink, linkExprs_[At(type)]);
-        if (UsesNodeExpressions(wd.nodewidthstatus))
-            translate(wd.nodecriterion[At(type)], type, kContextNode, nodeExprs_[At(type)]);
+        // Translated whatever the status: labels may show the values.
+        translate(wd.linkcriterion[At(type)], type, kContextLink, linkExprs_[At(type)]);
+        translate(wd.nodecriterion[At(type)], type, kContextNode, nodeExprs_[At(type)]);
     }
 }
 
@@ -241,6 +240,34 @@ TNodeShape TWidthEvaluator::nodeshape(const TNode& node) const {
         break;
     }
     return r;
+}
+
+TExpressionValue TWidthEvaluator::ExpressionValue(const TTypeExpressions& exprs, const TEvalContext& ctx,
+                                                  int expression) const {
+    const auto j = static_cast<std::size_t>(expression - 1);
+    if (expression < 1 || j >= exprs.parts.size() || exprs.blank[j])
+        return std::nullopt;
+    int errorPos = 0;
+    const double v = exprs.parts[j].Evaluate(ctx, errorPos);
+    if (errorPos != 0)
+        return std::nullopt;
+    return v;
+}
+
+TExpressionValue TWidthEvaluator::LabelValue(const TNode& node, int expression) const {
+    const int type = TypeIndex(node.NType);
+    const TTypeExpressions& exprs = nodeExprs_[At(type)];
+    if (type == 0 || exprs.parts.empty())
+        return std::nullopt;
+    return ExpressionValue(exprs, record_.NodeContext(net_, window_, node), expression);
+}
+
+TExpressionValue TWidthEvaluator::LabelValue(const TLinkValues& link, int expression) const {
+    const int type = TypeIndex(link.LType);
+    const TTypeExpressions& exprs = linkExprs_[At(type)];
+    if (type == 0 || exprs.parts.empty())
+        return std::nullopt;
+    return ExpressionValue(exprs, record_.LinkContext(net_, window_, link), expression);
 }
 
 TFinalNodeShape TWidthEvaluator::finalnodeshape(const TNode& node) const {

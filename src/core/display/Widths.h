@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ struct TFinalNodeShape {
     TSliceValues slices{};
 };
 
+// The value of one width expression, or nothing when it is absent or fails.
+using TExpressionValue = std::optional<double>;
+
 // Evaluates the width settings of one window for many elements: the expression texts are translated
 // once per entity type when it is made, so make one per redraw (or after the settings or the schema
 // change). The network and the settings must outlive it. One evaluator serves one thread: the
@@ -70,6 +74,10 @@ public:
     TLinkShape linkshape(const TLinkValues& link) const;
     TNodeShape nodeshape(const TNode& node) const;
     TFinalNodeShape finalnodeshape(const TNode& node) const;
+    // The value of expression 1..10 of the element's type's width text, whatever the width status
+    // (labels show them); nothing for type 0, an absent expression or one that fails.
+    TExpressionValue LabelValue(const TNode& node, int expression) const;
+    TExpressionValue LabelValue(const TLinkValues& link, int expression) const;
 
 private:
     struct TTypeExpressions {
@@ -84,6 +92,8 @@ private:
                  const std::array<double, kWidthIntervals + 1>& top, TSliceValues& values,
                  std::array<int, 4>& interval) const;
 
+    TExpressionValue ExpressionValue(const TTypeExpressions& exprs, const TEvalContext& ctx,
+                                     int expression) const;
     // The entity-type fallbacks and polygon style of a node, before the status table applies.
     TNodeShape EntityNodeShape(const TNode& node) const;
 

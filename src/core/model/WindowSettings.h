@@ -92,6 +92,10 @@ struct TLabelSettings {
     bool SuppressAllLabels = false;
     bool RoundedNumbers = false;
     std::int32_t RealPrecision = 15;
+    // A label that would overlap one already drawn in the same picture is left out. Kept per
+    // window and copied to new views, not written to the network file (its format has no place
+    // for it).
+    bool HideOverlaps = true;
     std::array<std::string, kFontSlots> FontNames = DefaultFontNames();
     std::array<std::int32_t, kFontSlots> FontColorArray{}; // 24-bit colours, red in the low byte
     std::array<TLogFont, kFontSlots> LogFontArray = DefaultLogFonts();
