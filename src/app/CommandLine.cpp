@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "geometry/ZoomTable.h"
+
 namespace zan {
 
 namespace {
@@ -34,6 +36,19 @@ QString QtOptionName(const QString& arg) {
 }
 
 } // namespace
+
+TDisplayEdits DisplayEditsOf(const TCommandLine& commandLine) {
+    TDisplayEdits edits;
+    edits.ClearWidths = commandLine.ClearWidths;
+    edits.WidthFile = commandLine.WidthFile.toLocal8Bit().toStdString();
+    if (!commandLine.LinkWidths.isEmpty())
+        edits.LinkWidthStatus = WidthStatusNamed(commandLine.LinkWidths.toStdString(), false);
+    if (!commandLine.NodeSizes.isEmpty())
+        edits.NodeWidthStatus = WidthStatusNamed(commandLine.NodeSizes.toStdString(), true);
+    edits.ClearLabels = commandLine.ClearLabels;
+    edits.ResetEntityLabels = commandLine.ResetEntityLabels;
+    return edits;
+}
 
 TCommandLine ParseCommandLine(const QStringList& args) {
     TCommandLine result;
@@ -137,6 +152,53 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.ExtractForm = form;
             ++i;
+        } else if (arg == QLatin1String("--put-widths")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '--put-widths' needs the width file to write");
+                return result;
+            }
+            result.Action = TCommandLine::EAction::PutWidths;
+            result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--get-widths")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '--get-widths' needs the width file to read");
+                return result;
+            }
+            result.WidthFile = args.at(++i);
+        } else if (arg == QLatin1String("--link-widths") || arg == QLatin1String("--node-sizes")) {
+            const bool nodes = arg == QLatin1String("--node-sizes");
+            const QString word = i + 1 < args.size() ? args.at(i + 1) : QString();
+            if (!WidthStatusNamed(word.toStdString(), nodes)) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = nodes
+                                          ? QStringLiteral("--node-sizes needs none, size, color or polygon")
+                                          : QStringLiteral("--link-widths needs none, width, color or arrow");
+                return result;
+            }
+            (nodes ? result.NodeSizes : result.LinkWidths) = word;
+            ++i;
+        } else if (arg == QLatin1String("--clear-widths")) {
+            result.ClearWidths = true;
+        } else if (arg == QLatin1String("--clear-labels")) {
+            result.ClearLabels = true;
+        } else if (arg == QLatin1String("--reset-entity-labels")) {
+            result.ResetEntityLabels = true;
+        } else if (arg == QLatin1String("--zoom")) {
+            const QString ratio = i + 1 < args.size() ? args.at(i + 1) : QString();
+            int state = 0;
+            for (int z = 1; z <= kZoomStates; ++z)
+                if (ratio == QString::fromLatin1(ZoomRow(z).caption))
+                    state = z;
+            if (state == 0) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage =
+                    QStringLiteral("--zoom needs a zoom ratio: 1:72, 1:48, ... 1:1, ... 6:1");
+                return result;
+            }
+            result.ZoomState = state;
+            ++i;
         } else if (arg == QLatin1String("--calc")) {
             if (i + 1 >= args.size()) {
                 result.Action = TCommandLine::EAction::Error;
@@ -209,7 +271,22 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         }
         result.Action = TCommandLine::EAction::ShortestPath;
     }
+    if (result.HasDisplayEdits() && result.Action != TCommandLine::EAction::SaveAs &&
+        result.Action != TCommandLine::EAction::Plot) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage = QStringLiteral("options '--clear-widths', '--get-widths', '--link-widths', "
+                                             "'--node-sizes', '--clear-labels' and '--reset-entity-labels' "
+                                             "belong to '--save-as' or '--plot'");
+        return result;
+    }
+    if (result.ZoomState != 0 && result.Action != TCommandLine::EAction::Run &&
+        result.Action != TCommandLine::EAction::Screenshot) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage = QStringLiteral("option '--zoom' belongs to the editor or '--screenshot'");
+        return result;
+    }
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
+         result.Action == TCommandLine::EAction::PutWidths ||
          result.Action == TCommandLine::EAction::ShortestPath ||
          result.Action == TCommandLine::EAction::Calculate ||
          result.Action == TCommandLine::EAction::ExportShapefile ||
@@ -234,8 +311,21 @@ QString UsageText() {
                           "                          draw FILE's network into the picture OUT (.png,\n"
                           "                          .svg or .pdf) of W by H pixels (default 1920x1080)\n"
                           "                          and exit\n"
+                          "  --clear-widths, --get-widths W.wdt, --link-widths none|width|color|arrow,\n"
+                          "  --node-sizes none|size|color|polygon, --clear-labels, --reset-entity-labels\n"
+                          "                          with --save-as or --plot, in this order: clear the\n"
+                          "                          link widths and node sizes, read the width file\n"
+                          "                          W.wdt, set what the link and node width\n"
+                          "                          expressions mean, clear the labels, remove every\n"
+                          "                          element's own label settings\n"
+                          "  --put-widths OUT.wdt FILE\n"
+                          "                          write FILE's width settings to the width file\n"
+                          "                          OUT.wdt and exit\n"
                           "  --screenshot OUT [FILE]  start the editor (opening FILE), save a picture of\n"
                           "                          its window to OUT (.png) and exit\n"
+                          "  --zoom RATIO            with the editor or --screenshot: show the network\n"
+                          "                          at RATIO (1:72 ... 1:1 ... 6:1), centred, instead\n"
+                          "                          of fitting it into the window\n"
                           "  --export-shapefile OUT.shp [--kind nodes|links|polygons|everything] FILE\n"
                           "                          write FILE's nodes, links (default) or zone\n"
                           "                          polygons, as its saved window shows them, to the\n"

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "files/NetworkCommands.h"
+
 namespace zan {
 
 // What the command line asks the program to do.
@@ -20,6 +22,7 @@ struct TCommandLine {
         ExportShapefile, // read File, write its elements of ShapeKind as the shapefile Output, exit
         Extract,         // read File, write the extract of its saved report formats to Output, exit
         Calculate,       // read File, run the calculate program Program over it, write Output, exit
+        PutWidths,       // read File, write its width settings to the width file Output, exit
         Error,           // print ErrorMessage and the usage to stderr, exit with 1
     };
 
@@ -36,6 +39,17 @@ struct TCommandLine {
     bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
     QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved
     QString Program;                             // Calculate: the program file (.pgm)
+    // SaveAs and Plot: display changes made to the network read, in this order.
+    bool ClearWidths = false;
+    QString WidthFile;             // Get Widths from this width file
+    QString LinkWidths, NodeSizes; // width statuses by name (empty: unchanged)
+    bool ClearLabels = false;
+    bool ResetEntityLabels = false;
+    bool HasDisplayEdits() const {
+        return ClearWidths || !WidthFile.isEmpty() || !LinkWidths.isEmpty() || !NodeSizes.isEmpty() ||
+               ClearLabels || ResetEntityLabels;
+    }
+    int ZoomState = 0; // Run and Screenshot: open at this zoom state (1..18), centred; 0: fit the network
 };
 
 // Reads the arguments that follow the program name. Options Qt itself handles when the
@@ -51,5 +65,8 @@ QString VersionText();
 
 // The version of this build, e.g. "0.1.0".
 QString ProgramVersion();
+
+// The display edits the command line asks for, for the core commands.
+TDisplayEdits DisplayEditsOf(const TCommandLine& commandLine);
 
 } // namespace zan

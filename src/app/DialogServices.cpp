@@ -1,6 +1,8 @@
 #include "app/DialogServices.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -48,6 +50,22 @@ TDialogServices DefaultDialogServices(QWidget* parent) {
         return dialog.selectedFiles().front();
     };
     services.Run = [](QDialog& dialog) { return dialog.exec(); };
+    services.ChooseColor = [parent](const QColor& initial, const std::array<QColor, 16>& custom,
+                                    const QString& caption) -> std::optional<QColor> {
+        for (int i = 0; i < 16; ++i)
+            QColorDialog::setCustomColor(i, custom[static_cast<std::size_t>(i)]);
+        const QColor chosen = QColorDialog::getColor(initial, parent, caption);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return chosen;
+    };
+    services.ChooseFont = [parent](const QFont& initial, const QString& caption) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, initial, parent, caption);
+        if (!ok)
+            return std::nullopt;
+        return chosen;
+    };
     return services;
 }
 

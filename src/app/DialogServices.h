@@ -3,11 +3,15 @@
 // list, the wait cursor).
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -36,6 +40,13 @@ struct TDialogServices {
     std::function<int(const QString& caption, const QString& text, int buttons, int icon)> Message;
     std::function<QString(const TFileRequest& request)> ChooseFile;
     std::function<int(QDialog& dialog)> Run;
+    // The system colour picker, preset with `initial` and the 16 custom colours; nothing when
+    // cancelled.
+    std::function<std::optional<QColor>(const QColor& initial, const std::array<QColor, 16>& custom,
+                                        const QString& caption)>
+        ChooseColor;
+    // The system font picker, preset with `initial`; nothing when cancelled.
+    std::function<std::optional<QFont>(const QFont& initial, const QString& caption)> ChooseFont;
 };
 TDialogServices DefaultDialogServices(QWidget* parent);
 

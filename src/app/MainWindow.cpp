@@ -42,6 +42,11 @@
 #include "app/DialogServices.h"
 #include "app/EditDialogs.h"
 #include "app/ExtractDialog.h"
+#include "app/LabelDialogs.h"
+#include "app/StyleDialogs.h"
+#include "app/ToolbarIcons.h"
+#include "app/WidthDialogs.h"
+#include "display/Labels.h"
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
 #include "app/SchemaDialogs.h"
@@ -357,7 +362,7 @@ void TZanMainWindow::CreateToolBars() {
         addToolBar(ToolBars_[i]);
     }
     auto button = [](QToolBar* bar, const char* hint, bool enabled) {
-        QAction* a = bar->addAction(QString::fromLatin1(hint));
+        QAction* a = bar->addAction(ToolbarIcon(QString::fromLatin1(hint)), QString::fromLatin1(hint));
         a->setToolTip(QString::fromLatin1(hint));
         a->setObjectName(QStringLiteral("button ") + QString::fromLatin1(hint));
         a->setEnabled(enabled);
@@ -372,6 +377,7 @@ void TZanMainWindow::CreateToolBars() {
     for (const TModeCommand& m : kModeCommands) {
         QAction* entry = Command(m.id);
         entry->setCheckable(true);
+        entry->setIcon(ToolbarIcon(QString::fromLatin1(m.hint)));
         modeMenuGroup->addAction(entry);
     }
     for (const TModeCommand& m : kModeCommands) {
@@ -436,21 +442,88 @@ void TZanMainWindow::CreateToolBars() {
             w->FinishNodePlot();
     });
 
-    for (const char* hint :
-         {"Reset All Entity Labels", "Node Labels", "Link Labels", "Format", "Clear Labels"})
-        button(ToolBars_[2], hint, false);
-    for (const char* hint :
-         {"Width Status", "Node Expressions", "Link Expressions", "Node Intervals", "Link Intervals",
-          "Put Widths", "Clear Widths", "Get Widths", "Desire Line Expressions"})
-        button(ToolBars_[3], hint, false);
-    connect(ToolBars_[3]->actions().at(6), &QAction::triggered, this, [this] {
-        if (TSketchPadWindow* w = ActiveSketch()) {
-            ClearWidths(w->Network(), w->Settings(), Bitmaps_);
-            w->Network().Modified = true;
-            w->RefreshNetwork();
-        }
+    // Labels and Widths and Sizes: each button works on the active window.
+    auto onActive = [this, button](QToolBar* bar, const char* hint, auto&& f) {
+        connect(button(bar, hint, true), &QAction::triggered, this, [this, f] {
+            if (TSketchPadWindow* w = ActiveSketch())
+                f(*w);
+        });
+    };
+    QToolBar* labels = ToolBars_[2];
+    onActive(labels, "Reset All Entity Labels", [this](TSketchPadWindow& w) {
+        ResetAllEntityLabels(w.Network());
+        DisplayChanged(w, true);
     });
-    ToolBars_[3]->actions().at(6)->setEnabled(true);
+    onActive(labels, "Node Labels", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        if (RunEntityLabels(services, this, w.Network(), w.Settings(), true))
+            DisplayChanged(w, false);
+    });
+    onActive(labels, "Link Labels", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        if (RunEntityLabels(services, this, w.Network(), w.Settings(), false))
+            DisplayChanged(w, false);
+    });
+    onActive(labels, "Format", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        if (RunLabelsFormat(services, this, w.Settings()))
+            DisplayChanged(w, false);
+    });
+    onActive(labels, "Clear Labels", [this](TSketchPadWindow& w) {
+        ClearLabels(w.Settings().Labels);
+        DisplayChanged(w, false);
+    });
+
+    QToolBar* widths = ToolBars_[3];
+    onActive(widths, "Width Status", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        TWidthStatusCallbacks callbacks;
+        callbacks.ChooseFont = [this, &services, &w](int slot) {
+            return ChooseLabelFont(services, this, w.Settings().Labels, slot);
+        };
+        callbacks.ViewBitmaps = [this, &services](bool nodes) {
+            ViewBitmaps(services, this, Bitmaps_, nodes);
+        };
+        if (RunWidthStatus(services, this, w.Network(), w.Settings(), callbacks))
+            DisplayChanged(w, false);
+    });
+    struct TExpressionButton {
+        const char* hint;
+        TWidthExpressionKind kind;
+    };
+    for (const TExpressionButton& b : {TExpressionButton{"Node Expressions", TWidthExpressionKind::nodes},
+                                       TExpressionButton{"Link Expressions", TWidthExpressionKind::links}}) {
+        onActive(widths, b.hint, [this, kind = b.kind](TSketchPadWindow& w) {
+            TDialogServices services = ToolDialogServices(this);
+            if (RunWidthExpressions(services, this, w.Network(), w.Settings(), kind))
+                DisplayChanged(w, false);
+        });
+    }
+    for (const bool nodes : {true, false}) {
+        onActive(widths, nodes ? "Node Intervals" : "Link Intervals", [this, nodes](TSketchPadWindow& w) {
+            TDialogServices services = ToolDialogServices(this);
+            if (RunWidthIntervals(services, this, w.Settings(), nodes))
+                DisplayChanged(w, false);
+        });
+    }
+    onActive(widths, "Put Widths", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        PutWidths(services, w.Settings());
+    });
+    onActive(widths, "Clear Widths", [this](TSketchPadWindow& w) {
+        ClearWidths(w.Network(), w.Settings(), Bitmaps_);
+        DisplayChanged(w, false);
+    });
+    onActive(widths, "Get Widths", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        if (GetWidths(services, w.Settings()))
+            DisplayChanged(w, false);
+    });
+    onActive(widths, "Desire Line Expressions", [this](TSketchPadWindow& w) {
+        TDialogServices services = ToolDialogServices(this);
+        if (RunWidthExpressions(services, this, w.Network(), w.Settings(), TWidthExpressionKind::desire))
+            DisplayChanged(w, false);
+    });
 
     QToolBar* snap = ToolBars_[4];
     struct TMove {
@@ -530,6 +603,36 @@ void TZanMainWindow::ConnectCommands() {
            w.Network().Modified = true;
            w.RefreshNetwork();
        }));
+    // The style dialogs: entity styles belong to the network (every view shows them), the rest to
+    // the window.
+    auto styleCommand = [&](const std::string& id, bool allViews, auto&& run) {
+        on(id, withActive([this, allViews, run](TSketchPadWindow& w) {
+               TDialogServices services = ToolDialogServices(this);
+               if (run(services, w))
+                   DisplayChanged(w, allViews);
+           }));
+    };
+    styleCommand("schema.styles.nodes", true, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunNodeStyles(s, this, w.Network(), w.Settings(), Bitmaps_);
+    });
+    styleCommand("schema.styles.links", true, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunLinkStyles(s, this, w.Network(), w.Settings(), Bitmaps_);
+    });
+    styleCommand("view.shapes", false, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunShapes(s, this, w.Settings());
+    });
+    styleCommand("view.polygons.styles", false, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunPolygonStyles(s, this, w.Settings(), Bitmaps_);
+    });
+    styleCommand("view.polygons.nodes", false, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunNodePolygons(s, this, w.Network(), w.Settings());
+    });
+    styleCommand("view.palettes", false, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunColorPalettes(s, this, w.Settings());
+    });
+    styleCommand("view.layers", false, [this](TDialogServices& s, TSketchPadWindow& w) {
+        return RunLayers(s, this, w.Settings());
+    });
     on("view.polygons.after", withActive([](TSketchPadWindow& w) {
            w.Settings().Display.PolygonLayerIsFirst = !w.Settings().Display.PolygonLayerIsFirst;
            w.Network().Modified = true;
@@ -936,6 +1039,23 @@ void TZanMainWindow::PointsFreed(TSketchPadWindow* window, const std::vector<con
             view->Session.Forget(view->Settings(), p);
         view->RefreshNetwork();
     }
+}
+
+void TZanMainWindow::DisplayChanged(TSketchPadWindow& window, bool allViews) {
+    window.Network().Modified = true;
+    Table_.SetAllowClose(window.Id, false);
+    std::vector<TSketchPadWindow*> views{&window};
+    if (allViews) {
+        for (TWindowId id : Table_.SameBase(window.Id))
+            if (TSketchPadWindow* view = WidgetOf(id); view != nullptr && view != &window)
+                views.push_back(view);
+    }
+    for (TSketchPadWindow* view : views) {
+        ComputeWorstSizes(view->Network(), view->Settings(), Bitmaps_);
+        ComputeLabelExtents(view->Network(), view->Settings());
+        view->RefreshNetwork();
+    }
+    UpdateCommandStates();
 }
 
 TSketchPadWindow* TZanMainWindow::NewSketchWindow() {
@@ -1449,6 +1569,14 @@ TDialogServices TZanMainWindow::ToolDialogServices(QWidget* dialogParent) {
         return chosen.isEmpty() ? QString() : chosen.front();
     };
     services.Run = [this](QDialog& dialog) { return RunDialog(dialog); };
+    services.ChooseColor = [this, choose = services.ChooseColor](const QColor& initial,
+                                                                 const std::array<QColor, 16>& custom,
+                                                                 const QString& caption) {
+        return ColorHook ? ColorHook(caption) : choose(initial, custom, caption);
+    };
+    services.ChooseFont = [this, choose = services.ChooseFont](const QFont& initial, const QString& caption) {
+        return FontHook ? FontHook(caption) : choose(initial, caption);
+    };
     return services;
 }
 

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <array>
+#include <QColor>
+#include <QFont>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -107,6 +110,10 @@ public:
     // Replaces the progress dialog of long commands for tests: receives what is done of how much and
     // returns false to stop, as the dialog's Stop button does.
     std::function<bool(std::int64_t done, std::int64_t total)> ProgressHook;
+    // Replace the system colour and font pickers for tests: receive the caption, return the choice
+    // (nothing: cancelled).
+    std::function<std::optional<QColor>(const QString& caption)> ColorHook;
+    std::function<std::optional<QFont>(const QString& caption)> FontHook;
 
     // Transform, Delete Layers... (`layers`) or Delete by Search: after the user's OK, deletes the
     // nodes on unseen layers or everything the search does not show, with a progress figure that can
@@ -191,6 +198,9 @@ private:
     void SaveRecentFiles() const;
     void FillReopenMenus();
     void NetworkEdited(TSketchPadWindow* window);
+    // A display setting of the window (or, with allViews, of its network: every view) changed:
+    // the network is modified, the symbol and label reaches are recomputed and the views repaint.
+    void DisplayChanged(TSketchPadWindow& window, bool allViews);
     void OpenByName(TSketchPadWindow& window, bool nodes);
     void ShowHint();
     void PointsFreed(TSketchPadWindow* window, const std::vector<const TNetworkPoint*>& points, bool all);

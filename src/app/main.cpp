@@ -76,7 +76,10 @@ int main(int argc, char* argv[]) {
     case zan::TCommandLine::EAction::SaveAs:
         return zan::SaveAsCommand(commandLine.File.toLocal8Bit().toStdString(),
                                   commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version,
-                                  std::cerr, kWhenDone);
+                                  std::cerr, kWhenDone, zan::DisplayEditsOf(commandLine));
+    case zan::TCommandLine::EAction::PutWidths:
+        return zan::PutWidthsCommand(commandLine.File.toLocal8Bit().toStdString(),
+                                     commandLine.Output.toLocal8Bit().toStdString(), std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::ShortestPath:
         return zan::ShortestPathCommand(
             commandLine.File.toLocal8Bit().toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
@@ -105,7 +108,7 @@ int main(int argc, char* argv[]) {
         QtHandler = qInstallMessageHandler(WithoutPathNotes);
         QGuiApplication app(argc, argv);
         return zan::PlotCommand(commandLine.Output, commandLine.File, commandLine.PlotSize, std::cerr,
-                                kWhenDone);
+                                kWhenDone, zan::DisplayEditsOf(commandLine));
     }
     case zan::TCommandLine::EAction::Run:
     case zan::TCommandLine::EAction::Screenshot:
@@ -133,7 +136,10 @@ int main(int argc, char* argv[]) {
         // The first window fills the frame; once laid out at that size it shows the whole network.
         first->parentWidget()->showMaximized();
         QApplication::processEvents();
-        first->ZoomToFit();
+        if (commandLine.ZoomState != 0)
+            first->ZoomCentred(commandLine.ZoomState);
+        else
+            first->ZoomToFit();
     }
     if (commandLine.Action == zan::TCommandLine::EAction::Screenshot) {
         // Once the window has been painted: its picture, then exit.

@@ -1,5 +1,9 @@
 #include "files/NetworkCommands.h"
 
+#include "display/Labels.h"
+#include "display/WidthFile.h"
+#include "display/Widths.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -8,6 +12,9 @@
 #include "analysis/ShortestPath.h"
 #include "calc/CalcRun.h"
 #include "calc/ProgramFile.h"
+#include "display/Labels.h"
+#include "display/WidthFile.h"
+#include "display/Widths.h"
 #include "files/NetworkFile.h"
 #include "interchange/Extract.h"
 #include "interchange/ShapefileExport.h"
@@ -134,9 +141,63 @@ int ReadChangeWrite(const std::string& in, const std::string& out, int version, 
 
 } // namespace
 
+std::optional<TWidthStatus> WidthStatusNamed(const std::string& word, bool nodes) {
+    if (word == "none")
+        return TWidthStatus::nonee;
+    if (word == "color")
+        return TWidthStatus::colorr;
+    if (word == (nodes ? "size" : "width"))
+        return TWidthStatus::widthh;
+    if (word == (nodes ? "polygon" : "arrow"))
+        return nodes ? TWidthStatus::traverse : TWidthStatus::arrow;
+    return std::nullopt;
+}
+
+bool ApplyDisplayEdits(TNetwork& net, TWindowSettings& window, const TDisplayEdits& edits,
+                       std::ostream& err) {
+    const TBitmapCatalog noBitmaps; // the worst sizes are recomputed where the network is drawn
+    if (edits.ClearWidths)
+        ClearWidths(net, window, noBitmaps);
+    if (!edits.WidthFile.empty()) {
+        const TWidthFileResult r = GetWidths(edits.WidthFile, net, window, noBitmaps);
+        if (!r.ok) {
+            err << edits.WidthFile << ": " << r.message << " (" << r.caption << ")\n";
+            return false;
+        }
+    }
+    if (edits.LinkWidthStatus)
+        window.wd.linkwidthstatus = *edits.LinkWidthStatus;
+    if (edits.NodeWidthStatus)
+        window.wd.nodewidthstatus = *edits.NodeWidthStatus;
+    if (edits.ClearLabels)
+        ClearLabels(window.Labels);
+    if (edits.ResetEntityLabels)
+        ResetAllEntityLabels(net);
+    if (edits.Any())
+        net.Modified = true;
+    return true;
+}
+
 int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,
-                  TWhenDone whenDone) {
-    return ReadChangeWrite(in, out, version, err, whenDone, {});
+                  TWhenDone whenDone, const TDisplayEdits& edits) {
+    return ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+        return ApplyDisplayEdits(net, window, edits, err);
+    });
+}
+
+int PutWidthsCommand(const std::string& in, const std::string& out, std::ostream& err, TWhenDone whenDone) {
+    const TCommandNetwork net(whenDone);
+    TWindowSettings window;
+    const TReadReport report = OpenNetworkFile(in, *net, window);
+    ReportDropped(report, err);
+    if (ReadFailed(report, err))
+        return 1;
+    const TWidthFileResult r = PutWidths(out, window);
+    if (!r.ok) {
+        err << out << ": " << r.message << " (" << r.caption << ")\n";
+        return 1;
+    }
+    return 0;
 }
 
 int ShortestPathCommand(const std::string& in, const std::string& out, int version, const std::string& from,

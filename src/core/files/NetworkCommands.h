@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "model/WindowSettings.h"
+
 namespace zan {
 
 class TNetwork;
@@ -46,10 +48,36 @@ std::string NetworkSummary(const TNetwork& net, const TWindowSettings& window, i
 int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err,
                 TWhenDone whenDone = TWhenDone::Release);
 
-// Reads `in` and writes it to `out` in `version`. Dropped links and values that could not be
-// formatted are reported on `err`. Returns 0, or 1 when reading or writing failed.
+// Changes of the display settings a command applies to the network it read before writing or
+// plotting it, in this order: Clear Widths, Get Widths from `WidthFile`, the link and node width
+// statuses, Clear Labels, Reset All Entity Labels.
+struct TDisplayEdits {
+    bool ClearWidths = false;
+    std::string WidthFile; // none when empty
+    std::optional<TWidthStatus> LinkWidthStatus, NodeWidthStatus;
+    bool ClearLabels = false;
+    bool ResetEntityLabels = false;
+    bool Any() const {
+        return ClearWidths || !WidthFile.empty() || LinkWidthStatus || NodeWidthStatus || ClearLabels ||
+               ResetEntityLabels;
+    }
+};
+// The width status a command-line word names: links "none", "width", "color", "arrow"; nodes
+// "none", "size", "color", "polygon". Nothing for another word.
+std::optional<TWidthStatus> WidthStatusNamed(const std::string& word, bool nodes);
+// Applies the edits; false, with the message on `err`, when the width file cannot be read.
+bool ApplyDisplayEdits(TNetwork& net, TWindowSettings& window, const TDisplayEdits& edits, std::ostream& err);
+
+// Reads `in`, applies the display edits and writes it to `out` in `version`. Dropped links and
+// values that could not be formatted are reported on `err`. Returns 0, or 1 when reading or
+// writing failed.
 int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,
-                  TWhenDone whenDone = TWhenDone::Release);
+                  TWhenDone whenDone = TWhenDone::Release, const TDisplayEdits& edits = {});
+
+// Reads `in` and writes its width settings to the width file `out` (Put Widths). Returns 0, or 1
+// when reading or writing failed ("Cannot create widths file.").
+int PutWidthsCommand(const std::string& in, const std::string& out, std::ostream& err,
+                     TWhenDone whenDone = TWhenDone::Release);
 
 // Reads `in`, marks shortest paths with the shortest-path settings saved in it and writes the
 // result to `out` in `version`. A `from` name replaces the saved starting nodes (it starts group 1,
