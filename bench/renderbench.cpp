@@ -7,7 +7,11 @@
 //   full   the whole network fitted into the image (the command-line plot)
 //   pan    a screen repaint at 1:72, which shows about 1% of the network, at the centre
 //   zoom   a screen repaint at 1:1 at the centre
+//   labels the pan and zoom repaints again with every node and link labelled by its name (at 1:72
+//          with fonts made 17 pixels high there, so that the labels are drawn, not skipped as
+//          smaller than a pixel); the first repaint lays the label texts out, later ones reuse them
 // Each figure is the median of the runs; the repaints include marking the cells to draw.
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -20,9 +24,11 @@
 #include <vector>
 
 #include "NetworkGenerator.h"
+#include "display/Labels.h"
 #include "display/Widths.h"
 #include "geometry/Viewport.h"
 #include "render/BitmapStore.h"
+#include "render/LabelPainter.h"
 #include "render/PlotImage.h"
 #include "render/Renderer.h"
 
@@ -54,6 +60,11 @@ long Drawn(const QImage& image) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Text needs the font database, and that an application object; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     bench::TGeneratorOptions options;
     int runs = 5;
     bool full = true;
@@ -73,6 +84,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
     }
+    options.named = 1.0; // every node and link has a name for the label runs
     auto net = std::make_unique<TNetwork>();
     TWindowSettings window;
     const auto generated = bench::GenerateNetwork(options);
@@ -127,6 +139,41 @@ int main(int argc, char** argv) {
                     Drawn(image), Median(touch));
         if (const char* dump = std::getenv("ZAN_RENDERBENCH_DUMP"))
             image.save(QString::fromLocal8Bit(dump) + "-" + QString::fromLatin1(name).trimmed() + ".png");
+    }
+
+    // Labels: every node and link shows its name.
+    for (auto& codes : window.Labels.labelnodes)
+        codes[0] = kLabelName;
+    for (auto& codes : window.Labels.labellinks)
+        codes[0] = kLabelName;
+    window.Labels.labelnodes[kLastEntityType + 1][0] = 30;
+    window.Labels.labellinks[kLastEntityType + 1][0] = 30;
+    RecomputeLabelsThere(window.Labels);
+    for (const auto& [name, zoom] : {std::pair{"labels pan ", 1}, std::pair{"labels zoom", 13}}) {
+        for (TLogFont& f : window.Labels.LogFontArray)
+            f.Height = zoom == 1 ? -17 * 72 : -17;
+        ComputeLabelExtents(*net, window);
+        ResetZoomCheck(window, zoom);
+        SetScrollPositions(window, (window.HorzRange - size.width()) / 2,
+                           (window.VertRange - size.height()) / 2);
+        TNetworkRenderer renderer(*net, window, bitmaps);
+        TNetworkLabelPainter labels(*net, window);
+        renderer.SetLabelPainter(&labels);
+        std::vector<double> times;
+        double first = 0;
+        for (int r = 0; r <= runs; ++r) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const auto start = Clock::now();
+            renderer.Paint(painter, QRect(QPoint(0, 0), size));
+            (r == 0 ? first : times.emplace_back()) = Ms(start);
+        }
+        std::printf("%s %8.2f ms  (first repaint %.2f ms; %lld labels drawn, %lld left out as overlapping)\n",
+                    name, Median(times), first, static_cast<long long>(labels.Drawn()),
+                    static_cast<long long>(labels.Hidden()));
+        if (const char* dump = std::getenv("ZAN_RENDERBENCH_DUMP"))
+            image.save(QString::fromLocal8Bit(dump) + "-" +
+                       QString::fromLatin1(name).simplified().replace(' ', '-') + ".png");
     }
     return 0;
 }

@@ -47,7 +47,11 @@ bool TNetworkLabelPainter::LinkHasLabel(const TLinkValues& link) const {
 void TNetworkLabelPainter::BeginLabels(QPainter& painter, const TLabelPass& pass) {
     pass_ = pass;
     composer_.emplace(net_, window_.Labels, pass.widths);
-    placed_.clear();
+    const QPaintDevice* device = painter.device();
+    device_ = device != nullptr ? QRect(0, 0, device->width(), device->height()) : QRect(0, 0, 1, 1);
+    columns_ = device_.width() / kBucket + 1;
+    rows_ = device_.height() / kBucket + 1;
+    placed_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), {});
     drawn_ = 0;
     hidden_ = 0;
     const TLabelSettings& l = window_.Labels;
@@ -70,11 +74,18 @@ void TNetworkLabelPainter::BeginLabels(QPainter& painter, const TLabelPass& pass
                 const QFontMetrics m(f.font);
                 f.ascent = m.ascent();
                 f.descent = m.descent();
+                f.narrowest = m.horizontalAdvance(QLatin1Char(' '));
+                for (char c = '!'; c <= '~'; ++c)
+                    f.narrowest = std::min<double>(f.narrowest, m.horizontalAdvance(QLatin1Char(c)));
             }
         }
     }
-    if (changed || cache_.size() > kCacheLimit)
-        cache_.clear();
+    std::size_t cached = 0;
+    for (const auto& texts : cache_)
+        cached += texts.size();
+    if (changed || cached > kCacheLimit)
+        for (auto& texts : cache_)
+            texts.clear();
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
@@ -86,12 +97,9 @@ void TNetworkLabelPainter::EndLabels(QPainter& painter) {
 }
 
 const TNetworkLabelPainter::TLaidOut& TNetworkLabelPainter::LayOut(const std::string& text, int slot) {
-    std::string key;
-    key.reserve(text.size() + 1);
-    key.push_back(static_cast<char>('0' + slot));
-    key += text;
-    auto it = cache_.find(key);
-    if (it != cache_.end())
+    auto& texts = cache_[static_cast<std::size_t>(slot)];
+    const auto it = texts.find(std::string_view(text));
+    if (it != texts.end())
         return it->second;
     TLaidOut laid;
     const QString shown = ToQString(text);
@@ -101,27 +109,50 @@ const TNetworkLabelPainter::TLaidOut& TNetworkLabelPainter::LayOut(const std::st
     laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
     laid.text.prepare(QTransform(), font);
     laid.width = QFontMetrics(font).horizontalAdvance(shown);
-    return cache_.emplace(std::move(key), std::move(laid)).first->second;
+    return texts.emplace(text, std::move(laid)).first->second;
+}
+
+QRect TNetworkLabelPainter::Buckets(const QRect& r) const {
+    const int left = std::clamp(r.left() / kBucket, 0, columns_ - 1);
+    const int right = std::clamp(r.right() / kBucket, 0, columns_ - 1);
+    const int top = std::clamp(r.top() / kBucket, 0, rows_ - 1);
+    const int bottom = std::clamp(r.bottom() / kBucket, 0, rows_ - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 bool TNetworkLabelPainter::Collides(const QRect& r) const {
-    for (int by = r.top() / kBucket - (r.top() < 0 ? 1 : 0); by <= r.bottom() / kBucket; ++by) {
-        for (int bx = r.left() / kBucket - (r.left() < 0 ? 1 : 0); bx <= r.right() / kBucket; ++bx) {
-            const auto it = placed_.find((std::int64_t{by} << 32) ^ static_cast<std::uint32_t>(bx));
-            if (it == placed_.end())
-                continue;
-            for (const QRect& other : it->second)
+    const QRect b = Buckets(r);
+    for (int by = b.top(); by <= b.bottom(); ++by)
+        for (int bx = b.left(); bx <= b.right(); ++bx)
+            for (const QRect& other : placed_[static_cast<std::size_t>(by * columns_ + bx)])
                 if (other.intersects(r))
                     return true;
-        }
-    }
     return false;
 }
 
 void TNetworkLabelPainter::Reserve(const QRect& r) {
-    for (int by = r.top() / kBucket - (r.top() < 0 ? 1 : 0); by <= r.bottom() / kBucket; ++by)
-        for (int bx = r.left() / kBucket - (r.left() < 0 ? 1 : 0); bx <= r.right() / kBucket; ++bx)
-            placed_[(std::int64_t{by} << 32) ^ static_cast<std::uint32_t>(bx)].push_back(r);
+    const QRect b = Buckets(r);
+    for (int by = b.top(); by <= b.bottom(); ++by)
+        for (int bx = b.left(); bx <= b.right(); ++bx)
+            placed_[static_cast<std::size_t>(by * columns_ + bx)].push_back(r);
+}
+
+bool TNetworkLabelPainter::SpotTaken(std::int64_t lx, std::int64_t ly, int slot, std::int64_t symbolSize,
+                                     int placement) const {
+    // The single line lies where the second line of a two-line label does, so a label whose text
+    // is not known yet covers at least one pixel there, as high as its font.
+    const TSlotFont& font = fonts_[static_cast<std::size_t>(slot)];
+    const std::int64_t h =
+        std::abs(std::int64_t{window_.Labels.LogFontArray[static_cast<std::size_t>(slot)].Height});
+    const TLabelLayout layout = LayoutLabel(placement, h, false, symbolSize, window_.NodeExtent, 0);
+    const double f = pass_.options.factor;
+    const double px = std::nearbyint(static_cast<double>(lx + layout.x1) * f);
+    const double py = std::nearbyint(static_cast<double>(ly + layout.y1) * f);
+    if (std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
+        return false;
+    const int x = static_cast<int>(px) - (layout.align < 0 ? 1 : 0);
+    const QRect spot(x, static_cast<int>(py) - font.ascent, 1, font.ascent + font.descent);
+    return spot.intersects(device_) && Collides(spot);
 }
 
 void TNetworkLabelPainter::DrawNodeLabel(QPainter& painter, const TNode& node, const TLabelSymbol& symbol) {
@@ -156,11 +187,20 @@ void TNetworkLabelPainter::DrawLinkLabel(QPainter& painter, const TLinkValues& l
     const int slot = LabelFontSlot(link.Font, l.LinkLabelFonts[TypeSlot(link.LType)]);
     if (!fonts_[static_cast<std::size_t>(slot)].usable)
         return;
+    const std::int64_t x1 = link.AEnd->x_cent, y1 = link.AEnd->y_cent;
+    const std::int64_t x2 = link.BEnd->x_cent, y2 = link.BEnd->y_cent;
+    const std::int64_t mx = Round((static_cast<double>(x1) + static_cast<double>(x2)) / 2);
+    const std::int64_t my = Round((static_cast<double>(y1) + static_cast<double>(y2)) / 2);
+    const std::int64_t lx = mx + window_.XScroll + link.XOffset - pass_.options.horzbarpos;
+    const std::int64_t ly = my + window_.YScroll + link.YOffset - pass_.options.vertbarpos;
+    const int placement = LabelPlacement(link.Place, l.LinkLabelPosition);
+    if (l.HideOverlaps && !l.rotatelinklabels && SpotTaken(lx, ly, slot, symbol.size, placement)) {
+        ++hidden_;
+        return;
+    }
     TLabelLines lines = composer_->Link(link);
     if (lines.Empty())
         return;
-    const std::int64_t x1 = link.AEnd->x_cent, y1 = link.AEnd->y_cent;
-    const std::int64_t x2 = link.BEnd->x_cent, y2 = link.BEnd->y_cent;
     double angle = 0;
     if (l.rotatelinklabels) {
         const TLinkLabelAngle a = LinkLabelAngle(x1, y1, x2, y2, l.firstlabel);
@@ -168,16 +208,12 @@ void TNetworkLabelPainter::DrawLinkLabel(QPainter& painter, const TLinkValues& l
         if (a.swap && lines.HasSecond())
             std::swap(lines.first, lines.second);
     }
-    const std::int64_t mx = Round((static_cast<double>(x1) + static_cast<double>(x2)) / 2);
-    const std::int64_t my = Round((static_cast<double>(y1) + static_cast<double>(y2)) / 2);
-    const std::int64_t lx = mx + window_.XScroll + link.XOffset - pass_.options.horzbarpos;
-    const std::int64_t ly = my + window_.YScroll + link.YOffset - pass_.options.vertbarpos;
-    const int placement = LabelPlacement(link.Place, l.LinkLabelPosition);
-    Spill(painter, std::move(lines), lx, ly, angle, slot, symbol.size, placement);
+    Spill(painter, lines, lx, ly, angle, slot, symbol.size, placement);
 }
 
-void TNetworkLabelPainter::Spill(QPainter& painter, TLabelLines lines, std::int64_t lx, std::int64_t ly,
-                                 double angle, int slot, std::int64_t symbolSize, int placement) {
+void TNetworkLabelPainter::Spill(QPainter& painter, const TLabelLines& lines, std::int64_t lx,
+                                 std::int64_t ly, double angle, int slot, std::int64_t symbolSize,
+                                 int placement) {
     const TRedrawOptions& o = pass_.options;
     const std::int64_t limit = o.drawableLimit;
     if (lx < -limit || lx > limit || ly < -limit || ly > limit)
@@ -188,9 +224,30 @@ void TNetworkLabelPainter::Spill(QPainter& painter, TLabelLines lines, std::int6
     const bool two = lines.HasSecond();
     const TLabelLayout layout = LayoutLabel(placement, h, two, symbolSize, window_.NodeExtent, angle);
     const double f = o.factor;
+    const std::int64_t offsets[2][2] = {{layout.x1, layout.y1}, {layout.x2, layout.y2}};
+    const std::string* line[2] = {&lines.first, &lines.second};
+    if (l.HideOverlaps && angle == 0) {
+        // Most labels of a crowded picture give way: a box no wider than the narrowest characters
+        // allow (with room for kerning) that collides already settles it before any layout.
+        QRect least;
+        for (int k = 0; k < 2; ++k) {
+            if (line[k]->empty())
+                continue;
+            const int w = static_cast<int>(static_cast<double>(line[k]->size()) * font.narrowest * 0.8);
+            const int shift = layout.align > 0 ? 0 : layout.align == 0 ? -w / 2 : -w;
+            const double px = static_cast<double>(Round(static_cast<double>(lx + offsets[k][0]) * f));
+            const double py = static_cast<double>(Round(static_cast<double>(ly + offsets[k][1]) * f));
+            const QRect box(static_cast<int>(px) + shift, static_cast<int>(py) - font.ascent, std::max(w, 1),
+                            font.ascent + font.descent);
+            least = least.isNull() ? box : least.united(box);
+        }
+        if (!least.isNull() && least.intersects(device_) && Collides(least)) {
+            ++hidden_;
+            return;
+        }
+    }
     const TLaidOut* texts[2] = {lines.first.empty() ? nullptr : &LayOut(lines.first, slot),
                                 two ? &LayOut(lines.second, slot) : nullptr};
-    const std::int64_t offsets[2][2] = {{layout.x1, layout.y1}, {layout.x2, layout.y2}};
     // Each line's baseline start and its box, in pixels of the picture.
     QPointF starts[2];
     QRect boxes[2];
@@ -211,7 +268,7 @@ void TNetworkLabelPainter::Spill(QPainter& painter, TLabelLines lines, std::int6
                        : rotation.mapRect(local).translated(static_cast<int>(px), static_cast<int>(py));
         whole = whole.isNull() ? boxes[k] : whole.united(boxes[k]);
     }
-    if (whole.isNull())
+    if (whole.isNull() || !whole.intersects(device_))
         return;
     if (l.HideOverlaps) {
         if (Collides(whole)) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,7 @@ private:
         bool usable = false; // at least one pixel high at the picture's scale
         QFont font;
         int ascent = 0, descent = 0;
+        double narrowest = 0; // the advance of the narrowest printable character, in pixels
         QColor color;
     };
     struct TLaidOut {
@@ -50,23 +52,35 @@ private:
     // A line's laid-out text, from the cache or laid out now.
     const TLaidOut& LayOut(const std::string& text, int slot);
     // Draws the composed lines at the anchor (logical units, scroll already applied).
-    void Spill(QPainter& painter, TLabelLines lines, std::int64_t lx, std::int64_t ly, double angle, int slot,
-               std::int64_t symbolSize, int placement);
+    void Spill(QPainter& painter, const TLabelLines& lines, std::int64_t lx, std::int64_t ly, double angle,
+               int slot, std::int64_t symbolSize, int placement);
+    // Whether a label placed at this anchor must give way whatever its text: the spot where its
+    // single line (or its second line) would start is taken already.
+    bool SpotTaken(std::int64_t lx, std::int64_t ly, int slot, std::int64_t symbolSize, int placement) const;
     bool Collides(const QRect& r) const;
     void Reserve(const QRect& r);
+    // The buckets a rectangle of the picture touches, clamped to the grid.
+    QRect Buckets(const QRect& r) const;
 
     const TNetwork& net_;
     const TWindowSettings& window_;
     TLabelPass pass_;
     std::optional<TLabelComposer> composer_;
     std::array<TSlotFont, 11> fonts_;
-    // Laid-out texts, per font slot and pixel size; emptied when the fonts change or it grows large.
-    std::unordered_map<std::string, TLaidOut> cache_;
+    // Laid-out texts per font slot (at the slot's pixel size); emptied when the fonts change or it
+    // grows large. Looked up by the text itself, without making a key.
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::array<std::unordered_map<std::string, TLaidOut, THash, std::equal_to<>>, 11> cache_;
     std::array<TLogFont, 11> cachedFonts_{};
     std::array<int, 11> cachedSizes_{};
-    std::size_t cached_ = 0;
-    // Rectangles of the labels drawn in this picture, bucketed by 64-pixel cells.
-    std::unordered_map<std::int64_t, std::vector<QRect>> placed_;
+    // The picture's area in pixels; labels entirely outside it are not drawn.
+    QRect device_;
+    // Rectangles of the labels drawn in this picture, in a grid of 64-pixel buckets over it.
+    int columns_ = 0, rows_ = 0;
+    std::vector<std::vector<QRect>> placed_;
     std::int64_t drawn_ = 0;
     std::int64_t hidden_ = 0;
 };

@@ -384,6 +384,7 @@ void TNetworkRenderer::LinkPass(TPass& pass, bool labelPass) {
     const std::int64_t gr = std::max<std::int64_t>(reach, std::int64_t{w.linklabelxright} + grow);
     const std::int64_t gt = std::max<std::int64_t>(reach, std::int64_t{w.linklabelytop} + grow);
     const std::int64_t gb = std::max<std::int64_t>(reach, std::int64_t{w.linklabelybot} + grow);
+    const std::int64_t symbolReach = std::max(reach, grow);
     const auto& types = net_.LinkDef;
     for (THashEntry* cell : net_.Hash.TouchedCells()) {
         if (!labelPass)
@@ -410,6 +411,11 @@ void TNetworkRenderer::LinkPass(TPass& pass, bool labelPass) {
                                                           r.right + dx + gr, r.bottom + dy + gb, pass.rect));
                 if (!meets || !link.AEnd->ValidLayer(w) || !link.BEnd->ValidLayer(w))
                     continue;
+                // A link that only its label brings near the rectangle is not drawn itself.
+                const bool symbolMeets =
+                    o.IsPenPlot || labelPass ||
+                    Meets(r.left + dx - symbolReach, r.top + dy - symbolReach, r.right + dx + symbolReach,
+                          r.bottom + dy + symbolReach, pass.rect);
                 if (pass.notAnyLinkRanges || pass.filter.PassesLink(link)) {
                     const TLinkShape shape = widths_->linkshape(link);
                     int code = shape.code;
@@ -418,7 +424,7 @@ void TNetworkRenderer::LinkPass(TPass& pass, bool labelPass) {
                         code = link.BitmapOverride + (w.wd.linkwidthstatus == TWidthStatus::nonee ? 10 : 0);
                     if (!labelPass) {
                         // A link of colour 0 is not drawn, but its label is.
-                        if (shape.color > 0) {
+                        if (shape.color > 0 && symbolMeets) {
                             const int color = pass.monochrome ? 1 : shape.color;
                             const bool hasArrow = types.TypeOf(link.LType).hasarrow;
                             DrawLinkSymbol(pass.canvas.Target(), o, link.AEnd->x_cent, link.AEnd->y_cent,
@@ -479,6 +485,9 @@ void TNetworkRenderer::NodePass(TPass& pass, bool labelPass) {
                 continue;
             const std::int64_t x = n->x_cent + dx;
             const std::int64_t y = n->y_cent + dy;
+            // A node that only its label brings near the rectangle is not drawn itself.
+            const bool symbolMeets =
+                o.IsPenPlot || Meets(x - reach, y - reach, x + reach, y + reach, pass.rect);
             bool meets = o.IsPenPlot;
             if (!meets) {
                 const std::size_t t = n->NType <= kLastEntityType ? n->NType : 0;
@@ -496,7 +505,8 @@ void TNetworkRenderer::NodePass(TPass& pass, bool labelPass) {
                 continue;
             if (!labelPass) {
                 const bool multiple = havePrevious && px == n->x_cent && py == n->y_cent;
-                drawthenode(pass.canvas.Target(), o, *n, multiple, pass.monochrome);
+                if (symbolMeets)
+                    drawthenode(pass.canvas.Target(), o, *n, multiple, pass.monochrome);
                 havePrevious = true;
                 px = n->x_cent;
                 py = n->y_cent;
