@@ -79,8 +79,56 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--plot", "a.png", "--size", "99999x10", "n.dta"},
                   EAction::Error,
                   {},
-                  "WIDTHxHEIGHT"}),
+                  "WIDTHxHEIGHT"},
+        TArgsCase{"PutWidths", {"--put-widths", "w.wdt", "n.dta"}, EAction::PutWidths, "n.dta", {}},
+        TArgsCase{"PutWidthsWithoutFile", {"--put-widths", "w.wdt"}, EAction::Error, {}, "no network file"},
+        TArgsCase{"GetWidthsOnSaveAs",
+                  {"--save-as", "o.dta", "--get-widths", "w.wdt", "--link-widths", "width", "n.dta"},
+                  EAction::SaveAs,
+                  "n.dta",
+                  {}},
+        TArgsCase{"LabelEditsOnPlot",
+                  {"--plot", "a.png", "--clear-labels", "--reset-entity-labels", "--clear-widths", "n.dta"},
+                  EAction::Plot,
+                  "n.dta",
+                  {}},
+        TArgsCase{"DisplayEditAlone", {"--clear-labels", "n.dta"}, EAction::Error, "n.dta", "belong to"},
+        TArgsCase{"BadLinkWidthStatus",
+                  {"--save-as", "o.dta", "--link-widths", "size", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--link-widths needs"},
+        TArgsCase{"BadNodeSizeStatus",
+                  {"--save-as", "o.dta", "--node-sizes", "arrow", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--node-sizes needs"},
+        TArgsCase{"ZoomOnScreenshot",
+                  {"--screenshot", "s.png", "--zoom", "3:4", "n.dta"},
+                  EAction::Screenshot,
+                  "n.dta",
+                  {}},
+        TArgsCase{"ZoomNotARatio", {"--zoom", "5:7", "n.dta"}, EAction::Error, {}, "zoom ratio"},
+        TArgsCase{"ZoomOnSaveAs",
+                  {"--save-as", "o.dta", "--zoom", "1:1", "n.dta"},
+                  EAction::Error,
+                  "n.dta",
+                  "'--zoom'"}),
     [](const ::testing::TestParamInfo<TArgsCase>& info) { return std::string(info.param.Name); });
+
+TEST(CommandLine, DisplayEditsAndZoomAreKept) {
+    const TCommandLine c = ParseCommandLine({"--save-as", "o.dta", "--get-widths", "w.wdt", "--link-widths",
+                                             "arrow", "--node-sizes", "polygon", "--clear-labels", "n.dta"});
+    const TDisplayEdits e = DisplayEditsOf(c);
+    EXPECT_EQ(e.WidthFile, "w.wdt");
+    EXPECT_EQ(e.LinkWidthStatus, TWidthStatus::arrow);
+    EXPECT_EQ(e.NodeWidthStatus, TWidthStatus::traverse);
+    EXPECT_TRUE(e.ClearLabels);
+    EXPECT_FALSE(e.ClearWidths);
+    EXPECT_FALSE(e.ResetEntityLabels);
+    EXPECT_EQ(ParseCommandLine({"--zoom", "1:72", "n.dta"}).ZoomState, 1);
+    EXPECT_EQ(ParseCommandLine({"--zoom", "6:1"}).ZoomState, 18);
+}
 
 TEST(CommandLine, SaveAsTakesOutputAndVersion) {
     struct Case {

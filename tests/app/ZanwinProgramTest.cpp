@@ -673,3 +673,68 @@ TEST(Zanwin, RunsTheExampleCalculatePrograms) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("option '--calc' needs '--save-as OUT'"), std::string::npos) << run.err;
 }
+
+// The display edits of --save-as and --plot, and --put-widths: a width file of link widths by lanes
+// thickens the sample's roads, clearing the labels removes the zone names, and the settings written
+// and read back are the ones the window had.
+TEST(Zanwin, EditsWidthsAndLabelsFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    const QString lanes = QStringLiteral(ZAN_EXAMPLES "/lanes.wdt");
+    auto plot = [&](const char* name, QStringList edits) {
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        QStringList args{QStringLiteral("--plot"), out, QStringLiteral("--size"),
+                         QStringLiteral("3000x2000")};
+        args << edits << sample;
+        const TRun r = RunZanwin(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return QImage(out).convertToFormat(QImage::Format_RGB32);
+    };
+    auto inked = [](const QImage& image) {
+        long n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+        return n;
+    };
+    const QImage plain = plot("plain.png", {});
+    const QImage wide = plot("wide.png", {QStringLiteral("--get-widths"), lanes,
+                                          QStringLiteral("--link-widths"), QStringLiteral("width")});
+    const QImage unlabelled = plot("unlabelled.png", {QStringLiteral("--clear-labels")});
+    EXPECT_GT(inked(wide), inked(plain) + 10000) << "roads drawn by their lanes";
+    EXPECT_LT(inked(unlabelled), inked(plain)) << "the zone names are gone";
+    EXPECT_NE(unlabelled, plain);
+
+    // --save-as keeps the edits; --put-widths writes them out again.
+    const QString saved = dir.filePath(QStringLiteral("wide.dta"));
+    TRun r = RunZanwin({QStringLiteral("--save-as"), saved, QStringLiteral("--get-widths"), lanes,
+                        QStringLiteral("--link-widths"), QStringLiteral("width"),
+                        QStringLiteral("--clear-labels"), sample});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    zan::TNetwork net;
+    zan::TWindowSettings window;
+    ASSERT_EQ(zan::OpenNetworkFile(saved.toLocal8Bit().toStdString(), net, window).code, zan::kFileOK);
+    EXPECT_EQ(window.wd.linkwidthstatus, zan::TWidthStatus::widthh);
+    EXPECT_EQ(window.wd.linkcriterion[1], "LANES");
+    EXPECT_EQ(window.wd.linkactual[3], 4);
+    EXPECT_EQ(window.Labels.labelnodes, zan::TLabelSettings{}.labelnodes);
+    const QString written = dir.filePath(QStringLiteral("again.wdt"));
+    r = RunZanwin({QStringLiteral("--put-widths"), written, saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile again(written), original(lanes);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    // Bounds, expressions and values agree; the legend flags that follow are the window's own.
+    const QList<QByteArray> a = again.readAll().split('\n'), b = original.readAll().split('\n');
+    ASSERT_GE(a.size(), 141);
+    ASSERT_GE(b.size(), 141);
+    EXPECT_EQ(a.mid(0, 141), b.mid(0, 141));
+
+    // A width file that cannot be read: the program's message, exit status 1, nothing written.
+    const QString refused = dir.filePath(QStringLiteral("refused.dta"));
+    r = RunZanwin({QStringLiteral("--save-as"), refused, QStringLiteral("--get-widths"), sample, sample});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Valid widths file not found. (Get Widths)"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(refused));
+}
