@@ -36,14 +36,6 @@ QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// OK and Cancel for a small dialog; Enter is OK, Escape Cancel.
-void AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout.addWidget(buttons);
-}
-
 // A one-line text question: "Categorical Variables" and "String Edit".
 class TTextEntryDB : public QDialog {
 public:

@@ -134,7 +134,7 @@ QString NumberText(double value) {
 }
 
 // OK (the default button) and Cancel at the right end of a button row.
-void AddOkCancel(QDialog& dialog, QHBoxLayout& row) {
+void AddOkCancelRow(QDialog& dialog, QHBoxLayout& row) {
     row.addStretch(1);
     QPushButton* ok = AddDialogButton(row, Latin("OK"), "OK");
     ok->setDefault(true);
@@ -223,7 +223,7 @@ TLookupTablesDB::TLookupTablesDB(const TNetwork& net, const TTables& tables, QWi
     columns->addWidget(rows);
 
     auto* buttons = new QHBoxLayout;
-    AddOkCancel(*this, *buttons);
+    AddOkCancelRow(*this, *buttons);
     outer->addLayout(buttons);
 
     connect(Table_, &QSpinBox::valueChanged, this, [this](int t) { TableChosen(t); });
@@ -513,7 +513,7 @@ TConnectionsDB::TConnectionsDB(const TNetwork& net, const TRecords& records, boo
     }
 
     auto* buttons = new QHBoxLayout;
-    AddOkCancel(*this, *buttons);
+    AddOkCancelRow(*this, *buttons);
     outer->addLayout(buttons);
 
     const TEntityClass& firstSchema = polygonOwner ? net.NodeDef : net.LinkDef;
@@ -686,7 +686,7 @@ TVariablesDB::TVariablesDB(const TValues& values, const TNames& names, QWidget* 
     QPushButton* memo = AddDialogButton(*buttons, Latin("Memo"), "Memo");
     connect(zero, &QPushButton::clicked, this, [this] { ZeroAction(); });
     connect(memo, &QPushButton::clicked, this, [this] { MemoAction(); });
-    AddOkCancel(*this, *buttons);
+    AddOkCancelRow(*this, *buttons);
     outer->addLayout(buttons);
     SelectRow(1);
 }

@@ -51,20 +51,6 @@ QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// A QString path as the core's file functions take it.
-std::string LocalPath(const QString& path) {
-    return path.toLocal8Bit().toStdString();
-}
-
-// Types 1..n of a schema, n being the last of the types named from type 1 on without a gap: the
-// types a program can give lines to.
-int NamedTypes(const TEntityClass& schema) {
-    int n = 0;
-    while (n < kLastType && !schema.TypeOf(n + 1).ename.empty())
-        ++n;
-    return n;
-}
-
 int AttributeCount(const TEntityType& type) {
     return std::clamp(type.atcount, 0, kMaxAttributes);
 }
@@ -195,7 +181,7 @@ TAttributeTreeDB::TAttributeTreeDB(const TEntityClass& schema, const QString& ca
     tree_->setColumnCount(2);
     tree_->setHeaderLabels({QStringLiteral("Attribute"), QStringLiteral("Code")});
     tree_->setMinimumSize(320, 280);
-    for (int t = 1; t <= NamedTypes(schema); ++t) {
+    for (int t = 1; t <= NamedTypeCount(schema); ++t) {
         const TEntityType& type = schema.TypeOf(t);
         auto* typeItem = new QTreeWidgetItem(tree_, {ToQString(type.ename)});
         typeItem->setData(0, kTypeRole, t);
@@ -333,7 +319,7 @@ TCalculateDB::TCalculateDB(TNetwork& net, TWindowSettings& window, const TCalcPr
     pages_->addTab(relations, QStringLiteral("Relations"));
 
     // Node Lines, Link Lines and System Lines: a row per type or phase.
-    const std::array<int, 2> namedTypes{NamedTypes(net.NodeDef), NamedTypes(net.LinkDef)};
+    const std::array<int, 2> namedTypes{NamedTypeCount(net.NodeDef), NamedTypeCount(net.LinkDef)};
     for (int kind = kCalcNode; kind <= kCalcSystem; ++kind) {
         const auto k = static_cast<std::size_t>(kind);
         auto* page = new QWidget;
@@ -572,8 +558,8 @@ std::unique_ptr<QMenu> TCalculateDB::RelationMenu(int i) {
     add(QStringLiteral("&Delete"), editable && selected, [line] { line->del(); });
     add(QStringLiteral("Select &All"), !line->text().isEmpty(), [line] { line->selectAll(); });
     menu->addSeparator();
-    const bool nodes = NamedTypes(net_.NodeDef) > 0;
-    const bool links = NamedTypes(net_.LinkDef) > 0;
+    const bool nodes = NamedTypeCount(net_.NodeDef) > 0;
+    const bool links = NamedTypeCount(net_.LinkDef) > 0;
     add(QStringLiteral("Node Attributes..."), editable && nodes,
         [this, i] { Guarded([this, i] { InsertAttribute(i, kCalcNode); }); });
     add(QStringLiteral("Link Attributes..."), editable && links,

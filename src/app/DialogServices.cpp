@@ -1,6 +1,7 @@
 #include "app/DialogServices.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 
+#include "model/WindowSettings.h"
+#include "render/TextCodec.h"
+#include "schema/EntityClass.h"
+
 namespace zan {
 
 TWaitCursor::TWaitCursor() {
@@ -20,6 +25,34 @@ TWaitCursor::TWaitCursor() {
 }
 TWaitCursor::~TWaitCursor() {
     QGuiApplication::restoreOverrideCursor();
+}
+
+void AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout.addWidget(buttons);
+}
+
+std::string LocalPath(const QString& path) {
+    return path.toLocal8Bit().toStdString();
+}
+
+QString TypeListName(const TEntityType& type) {
+    QString name = ToQString(type.ename);
+    const qsizetype amp = name.indexOf(QLatin1Char('&'));
+    if (amp >= 0)
+        name.remove(amp, 1);
+    return name;
+}
+
+int NamedTypeCount(const TEntityClass& schema) {
+    int n = 0;
+    while (n < kLastEntityType && !schema.TypeOf(n + 1).ename.empty())
+        ++n;
+    return n;
 }
 
 QPushButton* AddDialogButton(QHBoxLayout& row, const QString& text, const char* name) {

@@ -11,14 +11,19 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
 
 namespace zan {
+
+struct TEntityType;
+class TEntityClass;
 
 // A file dialog's question: its caption, the ";;"-separated filters, the filter shown first, the
 // proposed name, the suffix added to a name typed without one, and whether it saves.
@@ -49,6 +54,18 @@ struct TDialogServices {
     std::function<std::optional<QFont>(const QFont& initial, const QString& caption)> ChooseFont;
 };
 TDialogServices DefaultDialogServices(QWidget* parent);
+
+// OK and Cancel (named "OK" and "Cancel" for tests) under a dialog's contents: Enter is OK, Escape
+// Cancel.
+void AddOkCancel(QDialog& dialog, QBoxLayout& layout);
+
+// A path as the core's file functions take it.
+std::string LocalPath(const QString& path);
+
+// An entity type's name as lists and captions show it: without its first access-key "&".
+QString TypeListName(const TEntityType& type);
+// How many types 1..10 are named from type 1 on without a gap.
+int NamedTypeCount(const TEntityClass& schema);
 
 // A push button appended to a dialog's button row (which adopts it), named for tests, that does not
 // take the Enter key from the dialog's default button.

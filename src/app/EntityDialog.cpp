@@ -41,23 +41,6 @@ constexpr int kLabelFonts = 10;     // font slots 1..10 an element may choose
 constexpr int kMaxBitmapCode = 255; // the override is one byte
 const QString kFormatCaption = QStringLiteral("Entity Format");
 
-// A type's name as lists show it: without its first access-key "&".
-QString TypeName(const TEntityType& type) {
-    QString name = ToQString(type.ename);
-    const qsizetype amp = name.indexOf(QLatin1Char('&'));
-    if (amp >= 0)
-        name.remove(amp, 1);
-    return name;
-}
-
-// The number of leading types 1..10 with a name: the list offers 0 to it.
-int NamedTypeCount(const TEntityClass& schema) {
-    int k = 0;
-    while (k < kLastEntityType && !schema.TypeOf(k + 1).ename.empty())
-        ++k;
-    return k;
-}
-
 bool IsBlankText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -377,7 +360,7 @@ void TEntityDB::Build(bool openedOnAEnd) {
     const TEntityClass& schema = nodes ? net_.NodeDef : net_.LinkDef;
     const int named = NamedTypeCount(schema);
     for (int t = 0; t <= named; ++t)
-        types_->addItem(TypeName(schema.TypeOf(t)), t);
+        types_->addItem(TypeListName(schema.TypeOf(t)), t);
     const int own = nodes ? node_->NType : link_->LType;
     types_->setCurrentIndex(own <= named ? own : 0);
     form->addRow(nodes ? QStringLiteral("Node Type:") : QStringLiteral("Link Type:"), types_);

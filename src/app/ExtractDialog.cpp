@@ -47,11 +47,6 @@ QString FromLatin1(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// A QString path as the core's file functions take it.
-std::string LocalPath(const QString& path) {
-    return path.toLocal8Bit().toStdString();
-}
-
 QLineEdit* LimitedLine(int maxLength, const char* name, QWidget* parent) {
     auto* line = new QLineEdit(parent);
     line->setMaxLength(maxLength);

@@ -47,15 +47,6 @@ bool ValidSlot(std::int64_t slot) {
     return slot >= 0 && slot <= kLastSlot;
 }
 
-// A type's name as lists show it: without its first access-key "&".
-QString TypeName(const TEntityType& type) {
-    QString name = ToQString(type.ename);
-    const qsizetype amp = name.indexOf(QLatin1Char('&'));
-    if (amp >= 0)
-        name.remove(amp, 1);
-    return name;
-}
-
 // A slot's font as a list shows it: the slot's own font, very large ones held to a readable size.
 QFont ListFont(const TLogFont& font) {
     const std::int64_t h = std::abs(std::int64_t{font.Height});
@@ -185,7 +176,7 @@ TEntityLabelsDB::TEntityLabelsDB(const TEntityClass& schema, const TLabelSetting
         if (t > 0 && type.ename.empty())
             continue;
         auto* item = new QTreeWidgetItem(list_); // owned by the list
-        item->setText(kNameColumn, TypeName(type));
+        item->setText(kNameColumn, TypeListName(type));
         item->setData(kNameColumn, Qt::UserRole, t);
         ShowRow(list_->topLevelItemCount() - 1);
     }

@@ -115,16 +115,6 @@ QString TypeCaption(const TEntityType& type, int t) {
     return name.isEmpty() ? QString::number(t) : name;
 }
 
-// OK and Cancel under a dialog's contents.
-void AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout.addWidget(buttons);
-}
-
 // A double click on one of `rows` checks it and closes the dialog with OK.
 bool DoubleClickChooses(QDialog& dialog, const std::vector<QRadioButton*>& rows, QObject* watched,
                         QEvent* event) {

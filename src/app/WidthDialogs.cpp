@@ -57,39 +57,6 @@ const QString kBadRangeMessage = QStringLiteral("Error in width/size range.");
 QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
-
-// A QString path as the core's file functions take it.
-std::string LocalPath(const QString& path) {
-    return path.toLocal8Bit().toStdString();
-}
-
-// The types 1..n of a schema that are named from type 1 on without a gap: the types the width
-// expressions are edited for.
-int NamedTypes(const TEntityClass& schema) {
-    int n = 0;
-    while (n < kLastEntityType && !schema.TypeOf(n + 1).ename.empty())
-        ++n;
-    return n;
-}
-
-// A type's name as a field label shows it: without its access-key "&".
-QString TypeName(const TEntityType& type) {
-    QString name = ToQString(type.ename);
-    const qsizetype amp = name.indexOf(QLatin1Char('&'));
-    if (amp >= 0)
-        name.remove(amp, 1);
-    return name;
-}
-
-void AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout.addWidget(buttons);
-}
-
 QCheckBox* CheckBox(const QString& text, const char* name, bool checked, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(Latin(name));
@@ -396,8 +363,8 @@ TWidthExpressionsDB::TWidthExpressionsDB(const TNetwork& net, const TWidthData& 
         const bool nodes = kind == TWidthExpressionKind::nodes;
         const TEntityClass& schema = nodes ? net.NodeDef : net.LinkDef;
         const auto& texts = nodes ? wd.nodecriterion : wd.linkcriterion;
-        for (int t = 1; t <= NamedTypes(schema); ++t)
-            addField(TypeName(schema.TypeOf(t)), texts[static_cast<std::size_t>(t)],
+        for (int t = 1; t <= NamedTypeCount(schema); ++t)
+            addField(TypeListName(schema.TypeOf(t)), texts[static_cast<std::size_t>(t)],
                      QStringLiteral("Expression%1").arg(t));
     }
     layout->addLayout(form);
