@@ -538,25 +538,16 @@ bool TCalculateDB::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::unique_ptr<QMenu> TCalculateDB::RelationMenu(int i) {
-    auto menu = std::make_unique<QMenu>();
     QLineEdit* line = RelationLine(i);
     if (line == nullptr)
-        return menu;
+        return std::make_unique<QMenu>();
+    const bool editable = line->isEnabled() && !running_;
+    std::unique_ptr<QMenu> menu = LineEditMenu(*line, editable);
     auto add = [&](const QString& text, bool enabled, auto&& slot) {
         QAction* action = menu->addAction(text);
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, line, slot);
     };
-    const bool selected = line->hasSelectedText();
-    const bool editable = line->isEnabled() && !running_;
-    add(QStringLiteral("&Undo"), editable && line->isUndoAvailable(), [line] { line->undo(); });
-    add(QStringLiteral("Cu&t"), editable && selected, [line] { line->cut(); });
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    add(QStringLiteral("&Paste"), editable && clipboard != nullptr && !clipboard->text().isEmpty(),
-        [line] { line->paste(); });
-    add(QStringLiteral("&Copy"), selected, [line] { line->copy(); });
-    add(QStringLiteral("&Delete"), editable && selected, [line] { line->del(); });
-    add(QStringLiteral("Select &All"), !line->text().isEmpty(), [line] { line->selectAll(); });
     menu->addSeparator();
     const bool nodes = NamedTypeCount(net_.NodeDef) > 0;
     const bool links = NamedTypeCount(net_.LinkDef) > 0;

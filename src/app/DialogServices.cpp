@@ -1,11 +1,15 @@
 #include "app/DialogServices.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +38,26 @@ void AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout.addWidget(buttons);
+}
+
+std::unique_ptr<QMenu> LineEditMenu(QLineEdit& field, bool editable) {
+    auto menu = std::make_unique<QMenu>();
+    QLineEdit* f = &field;
+    auto add = [&](const QString& text, bool enabled, auto&& slot) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, f, slot);
+    };
+    const bool selected = f->hasSelectedText();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    add(QStringLiteral("&Undo"), editable && f->isUndoAvailable(), [f] { f->undo(); });
+    add(QStringLiteral("Cu&t"), editable && selected, [f] { f->cut(); });
+    add(QStringLiteral("&Paste"), editable && clipboard != nullptr && !clipboard->text().isEmpty(),
+        [f] { f->paste(); });
+    add(QStringLiteral("&Copy"), selected, [f] { f->copy(); });
+    add(QStringLiteral("&Delete"), editable && selected, [f] { f->del(); });
+    add(QStringLiteral("Select &All"), !f->text().isEmpty(), [f] { f->selectAll(); });
+    return menu;
 }
 
 std::string LocalPath(const QString& path) {

@@ -11,11 +11,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <optional>
 #include <vector>
 
 class QBoxLayout;
+class QLineEdit;
+class QMenu;
 class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
@@ -58,6 +61,11 @@ TDialogServices DefaultDialogServices(QWidget* parent);
 // OK and Cancel (named "OK" and "Cancel" for tests) under a dialog's contents: Enter is OK, Escape
 // Cancel.
 void AddOkCancel(QDialog& dialog, QBoxLayout& layout);
+
+// The editing menu of a text field: "&Undo", "Cu&t", "&Paste", "&Copy", "&Delete", "Select &All",
+// each enabled when it can act (the changing ones only while `editable`). Callers add their own
+// entries below.
+std::unique_ptr<QMenu> LineEditMenu(QLineEdit& field, bool editable);
 
 // A path as the core's file functions take it.
 std::string LocalPath(const QString& path);

@@ -387,24 +387,15 @@ void TWidthExpressionsDB::Store(TWidthData& wd) const {
 }
 
 std::unique_ptr<QMenu> TWidthExpressionsDB::FieldMenu(int i) {
-    auto menu = std::make_unique<QMenu>();
     QLineEdit* field = Field(i);
     if (field == nullptr)
-        return menu;
+        return std::make_unique<QMenu>();
+    std::unique_ptr<QMenu> menu = LineEditMenu(*field, true);
     auto add = [&](const QString& text, bool enabled, auto&& slot) {
         QAction* action = menu->addAction(text);
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, field, slot);
     };
-    const bool selected = field->hasSelectedText();
-    add(QStringLiteral("&Undo"), field->isUndoAvailable(), [field] { field->undo(); });
-    add(QStringLiteral("Cu&t"), selected, [field] { field->cut(); });
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    add(QStringLiteral("&Paste"), clipboard != nullptr && !clipboard->text().isEmpty(),
-        [field] { field->paste(); });
-    add(QStringLiteral("&Copy"), selected, [field] { field->copy(); });
-    add(QStringLiteral("&Delete"), selected, [field] { field->del(); });
-    add(QStringLiteral("Select &All"), !field->text().isEmpty(), [field] { field->selectAll(); });
     menu->addSeparator();
     // A desire line belongs to no node or link: it has the trip table's three values but no
     // element properties.
