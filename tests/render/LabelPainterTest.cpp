@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/model/NetworkFixture.h"
 #include "display/Labels.h"
@@ -132,6 +133,61 @@ TEST_F(LabelPainterTest, OverlappingLabelsGiveWayUnlessAllowed) {
     Render();
     EXPECT_EQ(labels.Drawn(), 3);
     EXPECT_EQ(labels.Hidden(), 0);
+}
+
+TEST_F(LabelPainterTest, CollisionRulesInSmallCases) {
+    struct TPlaced {
+        std::int32_t x, y;
+        const char* name;
+        std::uint8_t secondLine; // a second line's code (103: the serial)
+    };
+    struct Case {
+        const char* what;
+        std::vector<TPlaced> nodes;
+        bool link; // a link from the first node to the second, labelled "Link name"
+        std::int64_t drawn, hidden;
+    };
+    const Case cases[] = {
+        {"side by side", {{100, 100, "Alpha", 0}, {104, 100, "Beta", 0}}, false, 1, 1},
+        {"one above the other", {{100, 100, "Alpha", 0}, {100, 130, "Beta", 0}}, false, 2, 0},
+        // "Top, Right" grows upwards: the first of two lines rises into the label above.
+        {"a second line lifts the first into the label above",
+         {{100, 100, "Alpha", 103}, {100, 80, "Beta", 0}},
+         false,
+         1,
+         1},
+        {"the same two without the second line", {{100, 100, "Alpha", 0}, {100, 80, "Beta", 0}}, false, 2, 0},
+        // The link's label at its middle covers both node labels; placed first, it stays.
+        {"link labels are placed before node labels",
+         {{100, 100, "Alpha", 0}, {140, 100, "Beta", 0}},
+         true,
+         1,
+         2},
+        {"a label outside the picture hides nothing",
+         {{-300, 100, "Far away to the left", 0}, {-240, 100, "Alpha", 0}},
+         false,
+         0,
+         0},
+    };
+    window.Labels.labelnodes[1] = {kLabelName, 0};
+    window.Labels.labellinks[1] = {kLabelName, 0};
+    RecomputeLabelsThere(window.Labels);
+    for (const Case& c : cases) {
+        // The elements of the cases before are deleted (kept for undelete, not drawn).
+        net.Hash.ForEachLink([](TLinkValues& link) { link.IsDrawnL = false; });
+        net.Hash.ForEachNode([](TNode& n) { n.IsDrawnN = false; });
+        std::vector<TNode*> nodes;
+        for (const TPlaced& p : c.nodes) {
+            TNode* n = Named(p.x, p.y, p.name);
+            n->selectlabel = {0, p.secondLine};
+            nodes.push_back(n);
+        }
+        if (c.link)
+            Link(nodes[0], nodes[1])->alabel = TText("Link name");
+        Render();
+        EXPECT_EQ(labels.Drawn(), c.drawn) << c.what;
+        EXPECT_EQ(labels.Hidden(), c.hidden) << c.what;
+    }
 }
 
 TEST_F(LabelPainterTest, LabelsScaleWithTheZoomAndVanishBelowAPixel) {
