@@ -226,6 +226,14 @@ void TNetworkLabelPainter::Spill(QPainter& painter, const TLabelLines& lines, st
     const double f = o.factor;
     const std::int64_t offsets[2][2] = {{layout.x1, layout.y1}, {layout.x2, layout.y2}};
     const std::string* line[2] = {&lines.first, &lines.second};
+    // Fonts and offsets from a file may put a line millions of pixels away: such a label is far
+    // outside any picture, and its coordinates would not fit the painter's integers.
+    for (const auto& offset : offsets) {
+        const double px = static_cast<double>(lx + offset[0]) * f;
+        const double py = static_cast<double>(ly + offset[1]) * f;
+        if (!(std::fabs(px) < 1e7 && std::fabs(py) < 1e7))
+            return;
+    }
     if (l.HideOverlaps && angle == 0) {
         // Most labels of a crowded picture give way: a box no wider than the narrowest characters
         // allow (with room for kerning) that collides already settles it before any layout.

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,28 @@ TEST_F(LabelPainterTest, LabelsScaleWithTheZoomAndVanishBelowAPixel) {
     ResetZoomCheck(window, 1); // 1:72: 17 units are a quarter of a pixel
     EXPECT_EQ(Inked(Render(), QRect(0, 0, 400, 300)), QRect());
     EXPECT_EQ(labels.Drawn(), 0);
+}
+
+TEST_F(LabelPainterTest, ExtremeFontsAndOffsetsFromAFileAreSafe) {
+    window.Labels.labelnodes[1] = {kLabelName, kLabelSerial};
+    window.Labels.labellinks[1] = {kLabelName, 0};
+    window.Labels.rotatelinklabels = true;
+    RecomputeLabelsThere(window.Labels);
+    window.Labels.LogFontArray[0].Height = std::numeric_limits<std::int32_t>::min();
+    window.Labels.LogFontArray[1].Height = std::numeric_limits<std::int32_t>::max();
+    TNode* a = Named(100, 100, "Huge");
+    a->XOffset = std::numeric_limits<std::int16_t>::min();
+    TNode* b = Named(200, 200, "Also huge");
+    b->Font = 1;
+    b->YOffset = std::numeric_limits<std::int16_t>::max();
+    Link(a, b)->alabel = TText("Between");
+    for (const int zoom : {1, 13, 18}) {
+        ResetZoomCheck(window, zoom);
+        Render(); // neither the sanitizers nor the painter may object
+        // The node labels lie billions of units away; only the link's one line, a giant at its
+        // middle, may show.
+        EXPECT_LE(labels.Drawn(), 1) << "zoom state " << zoom;
+    }
 }
 
 TEST_F(LabelPainterTest, RotatedLinkLabelsRunAlongTheLink) {
