@@ -609,19 +609,7 @@ void TAttributesDB::MemoAction() {
         text += (a != nullptr ? ToQString(a->atname) : QString()) + QLatin1Char('\t') + Field(i)->text() +
                 QLatin1Char('\n');
     }
-    QDialog memo(this);
-    memo.setWindowTitle(QStringLiteral("Memo"));
-    memo.setObjectName(QStringLiteral("Memo"));
-    auto* layout = new QVBoxLayout(&memo);
-    auto* view = new QPlainTextEdit(text, &memo);
-    view->setObjectName(QStringLiteral("MemoText"));
-    view->setReadOnly(true);
-    view->setMinimumSize(420, 300);
-    layout->addWidget(view);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Ok, &memo);
-    connect(close, &QDialogButtonBox::accepted, &memo, &QDialog::accept);
-    layout->addWidget(close);
-    Services.Run(memo);
+    ShowMemo(Services, this, text);
 }
 
 } // namespace zan

@@ -143,10 +143,6 @@ void AddOkCancelRow(QDialog& dialog, QHBoxLayout& row) {
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
-int RunNested(const TDialogServices& services, QDialog& dialog) {
-    return services.Run ? services.Run(dialog) : dialog.exec();
-}
-
 } // namespace
 
 QStringList ParameterListEntries() {
@@ -740,19 +736,7 @@ void TVariablesDB::MemoAction() {
         if (!name.empty())
             text += ToQString(name) + QLatin1Char('\t') + Field(i)->text() + QLatin1Char('\n');
     }
-    QDialog memo(this);
-    memo.setWindowTitle(Latin("Memo"));
-    memo.setObjectName(Latin("Memo"));
-    auto* layout = new QVBoxLayout(&memo);
-    auto* view = new QPlainTextEdit(text, &memo);
-    view->setObjectName(Latin("MemoText"));
-    view->setReadOnly(true);
-    view->setMinimumSize(420, 300);
-    layout->addWidget(view);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Ok, &memo);
-    connect(close, &QDialogButtonBox::accepted, &memo, &QDialog::accept);
-    layout->addWidget(close);
-    RunNested(Services, memo);
+    ShowMemo(Services, this, text);
 }
 
 // Every value field is read; each one that is not a number is reported and turns red, and then

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -58,6 +59,25 @@ std::unique_ptr<QMenu> LineEditMenu(QLineEdit& field, bool editable) {
     add(QStringLiteral("&Delete"), editable && selected, [f] { f->del(); });
     add(QStringLiteral("Select &All"), !f->text().isEmpty(), [f] { f->selectAll(); });
     return menu;
+}
+
+void ShowMemo(const TDialogServices& services, QWidget* parent, const QString& text) {
+    QDialog memo(parent);
+    memo.setWindowTitle(QStringLiteral("Memo"));
+    memo.setObjectName(QStringLiteral("Memo"));
+    auto* layout = new QVBoxLayout(&memo);
+    auto* view = new QPlainTextEdit(text, &memo);
+    view->setObjectName(QStringLiteral("MemoText"));
+    view->setReadOnly(true);
+    view->setMinimumSize(420, 300);
+    layout->addWidget(view);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Ok, &memo);
+    QObject::connect(close, &QDialogButtonBox::accepted, &memo, &QDialog::accept);
+    layout->addWidget(close);
+    if (services.Run)
+        services.Run(memo);
+    else
+        memo.exec();
 }
 
 std::string LocalPath(const QString& path) {

@@ -67,6 +67,9 @@ void AddOkCancel(QDialog& dialog, QBoxLayout& layout);
 // entries below.
 std::unique_ptr<QMenu> LineEditMenu(QLineEdit& field, bool editable);
 
+// Shows `text` read-only in a "Memo" window (run through `services`) with an OK button.
+void ShowMemo(const TDialogServices& services, QWidget* parent, const QString& text);
+
 // A path as the core's file functions take it.
 std::string LocalPath(const QString& path);
 
