@@ -580,27 +580,31 @@ bool TCalculateDB::InsertProperty(int i, int kind) {
     QLineEdit* line = RelationLine(i);
     if (line == nullptr || (kind != kCalcNode && kind != kCalcLink))
         return false;
-    const std::span<const TNamedDescription> items =
-        kind == kCalcNode ? NodePropertyItems() : LinkPropertyItems();
+    const std::optional<QString> code = ChooseProperty(Services, this, kind == kCalcNode);
+    if (!code)
+        return false;
+    line->insert(*code);
+    line->setFocus();
+    return true;
+}
+
+std::optional<QString> ChooseProperty(const TDialogServices& services, QWidget* parent, bool nodes) {
+    const std::span<const TNamedDescription> items = nodes ? NodePropertyItems() : LinkPropertyItems();
     std::vector<QStringList> rows;
     std::vector<QString> inserts;
     for (const TNamedDescription& item : items) {
-        const char code =
-            PropertyCodeOf(UpperAscii(item.name), kind == kCalcNode ? kContextNode : kContextLink);
+        const char code = PropertyCodeOf(UpperAscii(item.name), nodes ? kContextNode : kContextLink);
         if (code == 0)
             continue;
         rows.push_back({ToQString(item.description)});
-        inserts.push_back(QString(QLatin1Char(kind == kCalcNode ? 'n' : 'l')) + QLatin1Char(code));
+        inserts.push_back(QString(QLatin1Char(nodes ? 'n' : 'l')) + QLatin1Char(code));
     }
-    TPickListDB pick(QStringLiteral("Select Property"), rows, this);
-    if (Services.Run(pick) != QDialog::Accepted)
-        return false;
+    TPickListDB pick(QStringLiteral("Select Property"), rows, parent);
+    const int result = services.Run ? services.Run(pick) : pick.exec();
     const int chosen = pick.Chosen();
-    if (chosen < 0 || chosen >= static_cast<int>(inserts.size()))
-        return false;
-    line->insert(inserts[static_cast<std::size_t>(chosen)]);
-    line->setFocus();
-    return true;
+    if (result != QDialog::Accepted || chosen < 0 || chosen >= static_cast<int>(inserts.size()))
+        return std::nullopt;
+    return inserts[static_cast<std::size_t>(chosen)];
 }
 
 // ---- files ----

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/DialogServices.h"
 #include "calc/CalcProgram.h"
@@ -68,6 +69,10 @@ private:
 // what DoCalculate returns: false when the run was stopped.
 bool RunCalculate(TNetwork& net, TWindowSettings& window, TCalcProgram& program, TCalcRunState& state,
                   QWidget* parent, const TCalcCallbacks& extra = {});
+
+// "Select Property": the node (or link) properties the expression language knows; the chosen one's
+// code to insert ("n" or "l" and the property letter), or nothing when cancelled.
+std::optional<QString> ChooseProperty(const TDialogServices& services, QWidget* parent, bool nodes);
 
 // A tree of the named entity types of a schema (types 1..n named from type 1 on) with their
 // attributes; OK or a double click on an attribute chooses it.

@@ -438,24 +438,10 @@ bool TWidthExpressionsDB::InsertProperty(int i) {
     QLineEdit* field = Field(i);
     if (field == nullptr || kind_ == TWidthExpressionKind::desire)
         return false;
-    const bool nodes = kind_ == TWidthExpressionKind::nodes;
-    const std::span<const TNamedDescription> items = nodes ? NodePropertyItems() : LinkPropertyItems();
-    std::vector<QStringList> rows;
-    std::vector<QString> inserts;
-    for (const TNamedDescription& item : items) {
-        const char code = PropertyCodeOf(UpperAscii(item.name), nodes ? kContextNode : kContextLink);
-        if (code == 0)
-            continue;
-        rows.push_back({ToQString(item.description)});
-        inserts.push_back(QString(QLatin1Char(nodes ? 'n' : 'l')) + QLatin1Char(code));
-    }
-    TPickListDB pick(QStringLiteral("Select Property"), rows, this);
-    if (Services.Run(pick) != QDialog::Accepted)
+    const std::optional<QString> code = ChooseProperty(Services, this, kind_ == TWidthExpressionKind::nodes);
+    if (!code)
         return false;
-    const int chosen = pick.Chosen();
-    if (chosen < 0 || chosen >= static_cast<int>(inserts.size()))
-        return false;
-    field->insert(inserts[static_cast<std::size_t>(chosen)]);
+    field->insert(*code);
     field->setFocus();
     return true;
 }
