@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   poppler-utils
   python3-dbfread gdal-bin
+  libproj-dev proj-bin libcgal-dev
   "$@"
 )
 

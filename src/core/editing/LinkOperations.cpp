@@ -422,6 +422,7 @@ TShapePoint* ShapePointInsert(TNetwork& net, TWindowSettings& window, TLinkValue
     TShapePoint* sp = net.Hash.InsertShapePoint(x, y, link, static_cast<std::int32_t>(at));
     if (sp == nullptr)
         return nullptr;
+    GeographyOfNewPoint(net, window, *sp);
     NoteLinkExtent(net.Hash, link);
     RepaintLink(result, window, link);
     NoteShapeChange(window, result, link);
@@ -479,6 +480,7 @@ bool UndoShapeRemove(TNetwork& net, TWindowSettings& window, TEditResult& result
     TShapePoint* sp = net.Hash.InsertShapePoint(record.x, record.y, *link, static_cast<std::int32_t>(at));
     if (sp == nullptr)
         return false;
+    GeographyOfNewPoint(net, window, *sp);
     NoteShapeChange(window, result, *link);
     for (const auto& [owner, index] : record.polygons) {
         if (owner == nullptr || sp->YourPolygonList.IndexOf(owner) >= 0)
@@ -670,6 +672,7 @@ bool LinkIntersectAction(TNetwork& net, TWindowSettings& window, TLinkValues& a,
         if (n == nullptr)
             break; // the table cannot take another node
         made = true;
+        GeographyOfNewPoint(net, window, *n);
         for (TShapePoint* s : group.points) {
             TLinkValues* m = s->MyLink;
             if (m == nullptr || !m->IsDrawnL || m->AEnd == n || m->BEnd == n)

@@ -1,10 +1,13 @@
 #include "editing/NodeOperations.h"
 
+#include "geometry/Geographic.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "editing/LinkOperations.h"
 #include "editing/PolygonOperations.h"
+#include "geometry/Geographic.h"
 #include "geometry/Viewport.h"
 
 namespace zan {
@@ -292,6 +295,12 @@ bool NodePlotable(TNetwork& net, const TWindowSettings& window, std::int32_t x, 
     return CellCanTake(net.Hash, x, y);
 }
 
+void GeographyOfNewPoint(const TNetwork& net, const TWindowSettings& window, TNetworkPoint& point) {
+    SetLongLat(net, window, point);
+    if (THashEntry* cell = net.Hash.Address(point.x_cent, point.y_cent))
+        cell->updatelonglat(point);
+}
+
 TNode* NodePlotAction(TNetwork& net, TWindowSettings& window, std::int32_t x, std::int32_t y,
                       TEditResult& result) {
     net.Modified = true;
@@ -302,7 +311,7 @@ TNode* NodePlotAction(TNetwork& net, TWindowSettings& window, std::int32_t x, st
     TNode* node = net.Hash.InsertNode(x, y, 0, true, cell);
     if (node == nullptr)
         return nullptr;
-    // Longitude and latitude stay 0 until geographic coordinates are computed for new points.
+    GeographyOfNewPoint(net, window, *node);
     if (AdjustExtents(window, x, y))
         result.repaintAll = true;
     RepaintNode(&result, &window, *node);
@@ -350,21 +359,19 @@ void MoveNode(TNetwork& net, TWindowSettings& window, TNetworkPoint& point, std:
     }
 
     table.UnplacePoint(point);
-    const std::int32_t oldX = point.x_cent;
-    const std::int32_t oldY = point.y_cent;
-    point.x_cent = x;
-    point.y_cent = y;
+    const TRealPoint old = table.RealPosition(point);
+    // The point's exact position is now where it was put.
+    table.SetRealPosition(point, x, y);
     if (!table.PlacePoint(point)) {
-        point.x_cent = oldX;
-        point.y_cent = oldY;
+        table.SetRealPosition(point, old.x, old.y);
         table.PlacePoint(point);
         return;
     }
     net.Modified = true;
     if (AdjustExtents(window, x, y))
         result.repaintAll = true;
-    // When window.Geo.UpdateLongLat is set the point's longitude and latitude follow it; that
-    // recomputation comes with the geographic coordinates of points.
+    if (window.Geo.UpdateLongLat)
+        GeographyOfNewPoint(net, window, point);
     RepaintNode(&result, &window, point);
 
     UpdatePolygonsOf(table, point, &result);
@@ -474,7 +481,16 @@ bool NodeToShapePoint(TNetwork& net, TWindowSettings& window, TNode& n, TEditRes
     up->ShapePoints.clear();
     TShapePoint* s = table.InsertShapePoint(n.x_cent, n.y_cent, *made,
                                             static_cast<std::int32_t>(made->ShapePoints.size()));
-    // Longitude and latitude of the new shape point stay 0 until geographic coordinates are computed.
+    // The shape point stands where the node stood: it keeps the node's geography unless the
+    // projection gives it anew.
+    if (s != nullptr) {
+        const TRealPoint at = table.RealPosition(n);
+        table.SetRealPosition(*s, at.x, at.y);
+        s->long_ = n.long_;
+        s->lat = n.lat;
+        s->elev = n.elev;
+        GeographyOfNewPoint(net, window, *s);
+    }
     for (TShapePoint* sp : down->ShapePoints) {
         sp->MyLink = made;
         made->ShapePoints.push_back(sp);
@@ -518,6 +534,13 @@ TNode* ShapePointToNode(TNetwork& net, TWindowSettings& window, TShapePoint& s, 
     TNode* node = NodePlotAction(net, window, s.x_cent, s.y_cent, result);
     if (node == nullptr)
         return nullptr;
+    // The node stands where the shape point stood: what the projection did not give, it keeps.
+    if (node->long_ == 0 && node->lat == 0) {
+        node->long_ = s.long_;
+        node->lat = s.lat;
+    }
+    if (node->elev == 0)
+        node->elev = s.elev;
     THashTable& table = net.Hash;
     TNode& a = *l->AEnd;
     TNode& b = *l->BEnd;

@@ -24,9 +24,13 @@ TNode* HitPoint(TNetwork& net, const TWindowSettings& window, std::int32_t x, st
 // drawn node of a visible layer sits exactly there.
 bool NodePlotable(TNetwork& net, const TWindowSettings& window, std::int32_t x, std::int32_t y, int layer);
 
+// Gives a point the editing has just made its longitude and latitude by the window's projection
+// (nothing without a usable pivot node), and its cell's longitude and latitude range takes it in.
+void GeographyOfNewPoint(const TNetwork& net, const TWindowSettings& window, TNetworkPoint& point);
+
 // Plots a new node from the template at (x, y) (the plot cursor): next serial, the template's type,
-// label, values and strings; widens the extents. Marks the network modified. Null when the point is
-// not plotable or the cell is full (nothing changes then).
+// label, values and strings, its longitude and latitude; widens the extents. Marks the network modified. Null
+// when the point is not plotable or the cell is full (nothing changes then).
 TNode* NodePlotAction(TNetwork& net, TWindowSettings& window, std::int32_t x, std::int32_t y,
                       TEditResult& result);
 

@@ -8,14 +8,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "analysis/ShortestPath.h"
 #include "calc/CalcRun.h"
+#include "calc/NumberText.h"
 #include "calc/ProgramFile.h"
 #include "display/Labels.h"
 #include "display/WidthFile.h"
 #include "display/Widths.h"
 #include "files/NetworkFile.h"
+#include "geometry/Elevations.h"
+#include "geometry/Geographic.h"
+#include "geometry/Transforms.h"
 #include "interchange/Extract.h"
 #include "interchange/ShapefileExport.h"
 #include "model/Network.h"
@@ -153,6 +158,86 @@ std::optional<TWidthStatus> WidthStatusNamed(const std::string& word, bool nodes
     return std::nullopt;
 }
 
+namespace {
+
+// Runs the geometry steps in order; false, with the step's status on `err`, at the first that fails.
+bool ApplyGeometrySteps(TNetwork& net, TWindowSettings& window, const TDisplayEdits& edits,
+                        std::ostream& err) {
+    std::ostringstream ignored;
+    std::ostream& report = edits.Report != nullptr ? *edits.Report : ignored;
+    for (const TGeometryStep& step : edits.Geometry) {
+        using K = TGeometryStep::TKind;
+        switch (step.Kind) {
+        case K::scale:
+        case K::translate:
+        case K::rotate: {
+            const bool scale = step.Kind == K::scale;
+            const bool rotate = step.Kind == K::rotate;
+            const double x = scale ? ClampScaleFactor(step.X) : rotate ? step.X : ClampTranslation(step.X);
+            const double y = scale ? ClampScaleFactor(step.Y) : rotate ? 0 : ClampTranslation(step.Y);
+            if (rotate && !RotationAngleAllowed(x)) {
+                err << "Rotate: the angle must lie within -360 and 360 degrees\n";
+                return false;
+            }
+            Transform(net, window,
+                      scale    ? TransformAction::ReScaleIt
+                      : rotate ? TransformAction::RotateIt
+                               : TransformAction::TranslateIt,
+                      x, y);
+            if (rotate)
+                report << "Rotate: " << FormatReal(x) << "\n";
+            else
+                report << (scale ? "Scale: " : "Translate: ") << FormatReal(x) << " " << FormatReal(y)
+                       << "\n";
+            break;
+        }
+        case K::longlat:
+        case K::xy: {
+            const bool longlat = step.Kind == K::longlat;
+            const TGeoOutcome outcome =
+                longlat ? ComputeLongLatFromXY(net, window) : ComputeXYFromLongLat(net, window);
+            const char* name = longlat ? "Compute Long/Lat from XY: " : "Compute XY from Long/Lat: ";
+            const bool ok =
+                outcome.Status == (longlat ? "Finished" : "X, Y computed") ||
+                (longlat && window.Geo.ProjectionMethod == 0 && outcome.Status.ends_with(" missed"));
+            (ok ? report : err) << name << outcome.Status << "\n";
+            if (!ok)
+                return false;
+            break;
+        }
+        case K::elevations: {
+            const TElevationSettings& e = window.Elevation;
+            TElevationOutcome outcome;
+            switch (step.Method) {
+            case 1:
+                outcome = SetPlanarElevations(net, e.ElevationZeros, e.ElevationCalculateShape, step.X);
+                break;
+            case 2:
+                outcome = SetShapePointElevations(net, e.ElevationZeros, e.ElevationLockOutNodes);
+                break;
+            case 3:
+                outcome = SetElevationsTriangulation(net, e.ElevationCalculateShape, e.ElevationUseShape,
+                                                     e.ElevationLockOutNodes);
+                break;
+            default:
+                break;
+            }
+            if (outcome.Error) {
+                err << "Compute Elevations: Error in Constant\n";
+                return false;
+            }
+            report << "Compute Elevations: "
+                   << (step.Method == 3 ? std::to_string(outcome.Omitted) + " omitted" : std::string("Done"))
+                   << "\n";
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ApplyDisplayEdits(TNetwork& net, TWindowSettings& window, const TDisplayEdits& edits,
                        std::ostream& err) {
     const TBitmapCatalog noBitmaps; // the worst sizes are recomputed where the network is drawn
@@ -175,7 +260,13 @@ bool ApplyDisplayEdits(TNetwork& net, TWindowSettings& window, const TDisplayEdi
         ResetAllEntityLabels(net);
     if (edits.Any())
         net.Modified = true;
-    return true;
+    if (edits.ProjectionMethod)
+        window.Geo.ProjectionMethod = std::clamp(*edits.ProjectionMethod, 0, 3);
+    if (edits.PivotNodeName)
+        window.Geo.PivotNodeName = *edits.PivotNodeName;
+    if (edits.PixelsPerDegree)
+        window.Geo.ShapeYScale = *edits.PixelsPerDegree;
+    return ApplyGeometrySteps(net, window, edits, err);
 }
 
 int SaveAsCommand(const std::string& in, const std::string& out, int version, std::ostream& err,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/WindowSettings.h"
 
@@ -51,21 +52,41 @@ int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err,
 // Changes of the display settings a command applies to the network it read before writing or
 // plotting it, in this order: Clear Widths, Get Widths from `WidthFile`, the link and node width
 // statuses, Clear Labels, Reset All Entity Labels.
+// One change of geometry the command line makes, in the order given: a transform of the whole
+// network (values brought into range as the dialogs do), longitude and latitude from positions or
+// positions from longitude and latitude by the projection settings, or elevations filled in.
+struct TGeometryStep {
+    enum class TKind { scale, translate, rotate, longlat, xy, elevations };
+    TKind Kind = TKind::scale;
+    double X = 0; // factor, offset or angle; the elevation constant
+    double Y = 0;
+    std::int32_t Method = 0; // elevations: 0 none, 1 constant, 2 shape point linear, 3 triangulation
+};
+
 struct TDisplayEdits {
     bool ClearWidths = false;
     std::string WidthFile; // none when empty
     std::optional<TWidthStatus> LinkWidthStatus, NodeWidthStatus;
     bool ClearLabels = false;
     bool ResetEntityLabels = false;
+    // Projection settings that replace the saved ones, and the geometry steps after them.
+    std::optional<std::int32_t> ProjectionMethod;
+    std::optional<std::string> PivotNodeName;
+    std::optional<double> PixelsPerDegree;
+    std::vector<TGeometryStep> Geometry;
+    // Where the geometry steps say what they did (standard output on the command line); nowhere
+    // when null.
+    std::ostream* Report = nullptr;
     bool Any() const {
         return ClearWidths || !WidthFile.empty() || LinkWidthStatus || NodeWidthStatus || ClearLabels ||
-               ResetEntityLabels;
+               ResetEntityLabels || ProjectionMethod || PivotNodeName || PixelsPerDegree || !Geometry.empty();
     }
 };
 // The width status a command-line word names: links "none", "width", "color", "arrow"; nodes
 // "none", "size", "color", "polygon". Nothing for another word.
 std::optional<TWidthStatus> WidthStatusNamed(const std::string& word, bool nodes);
-// Applies the edits; false, with the message on `err`, when the width file cannot be read.
+// Applies the edits; false, with the message on `err`, when the width file cannot be read or a
+// geometry step fails (its status line: "Pivot node issues", "Error in Constant", ...).
 bool ApplyDisplayEdits(TNetwork& net, TWindowSettings& window, const TDisplayEdits& edits, std::ostream& err);
 
 // Reads `in`, applies the display edits and writes it to `out` in `version`. Dropped links and

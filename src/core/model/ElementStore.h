@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -108,6 +110,8 @@ private:
 // on a free list and is the next one handed out. Objects never move: a pointer to one stays valid
 // until it is destroyed. Destroying the pool destroys the objects still in it and returns the blocks.
 template <class T> class TPool {
+    struct Block;
+
 public:
     TPool() = default;
     ~TPool() { DestroyAll(); }
@@ -190,6 +194,66 @@ public:
     }
 
     std::size_t Live() const { return live_; }
+
+    // Two doubles kept beside an object, for data few networks need (exact positions): NaN until
+    // written. The block's side values are allocated when first asked for with `create`; without
+    // it, null when there are none yet. Null also for an object that is not the pool's.
+    double* Side(const T* object, bool create) {
+        std::size_t i = 0;
+        Block* block = BlockOf(object, i);
+        if (block == nullptr)
+            return nullptr;
+        if (!block->side) {
+            if (!create)
+                return nullptr;
+            block->side = std::make_unique<double[]>(block->count * 2);
+            std::fill_n(block->side.get(), block->count * 2, std::numeric_limits<double>::quiet_NaN());
+        }
+        return block->side.get() + i * 2;
+    }
+    const double* Side(const T* object) const { return const_cast<TPool*>(this)->Side(object, false); }
+
+    // An object's side values as a pass over the pool meets them: Get(true) makes the block's.
+    class TSideRef {
+    public:
+        double* Get(bool create) const {
+            if (!block_->side) {
+                if (!create)
+                    return nullptr;
+                block_->side = std::make_unique<double[]>(block_->count * 2);
+                std::fill_n(block_->side.get(), block_->count * 2, std::numeric_limits<double>::quiet_NaN());
+            }
+            return block_->side.get() + slot_ * 2;
+        }
+
+    private:
+        friend class TPool;
+        TSideRef(typename TPool::Block* block, std::size_t slot) : block_(block), slot_(slot) {}
+        typename TPool::Block* block_;
+        std::size_t slot_;
+    };
+    std::size_t BlockCount() const { return blocks_.size(); }
+    // Calls f(object, side) for every object of blocks first..last-1, in slot order. Passes over
+    // different blocks may run at the same time.
+    template <class F> void ForEachInBlocks(std::size_t first, std::size_t last, F&& f) {
+        for (std::size_t b = first; b < last && b < blocks_.size(); ++b) {
+            Block& block = blocks_[b];
+            for (std::size_t w = 0; w < block.live.size(); ++w) {
+                for (std::uint64_t bits = block.live[w]; bits != 0; bits &= bits - 1) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                    f(*reinterpret_cast<T*>(block.memory.data() + i * kSlot), TSideRef(&block, i));
+                }
+            }
+        }
+    }
+    // Bytes of side values held.
+    std::size_t SideBytes() const {
+        std::size_t n = 0;
+        for (const Block& block : blocks_)
+            n += block.side ? block.count * 2 * sizeof(double) : 0;
+        return n;
+    }
+
     // Bytes of memory held in blocks, and of those the bytes mapped from the system.
     std::size_t Reserved() const {
         std::size_t n = 0;
@@ -217,6 +281,7 @@ private:
         std::size_t count = 0; // slots
         std::size_t used = 0;  // slots handed out by bumping, from the front
         std::vector<std::uint64_t> live;
+        std::unique_ptr<double[]> side; // see Side
     };
 
     void* TakeSlot() {
@@ -277,18 +342,34 @@ private:
         });
     }
 
-    void SetLive(const T* object, bool live) {
+    // The block holding an object and the object's slot in it; null when no block holds it.
+    Block* BlockOf(const T* object, std::size_t& i) {
         const auto* at = reinterpret_cast<const std::byte*>(object);
         auto it =
             std::upper_bound(byAddress_.begin(), byAddress_.end(), at,
                              [&](const std::byte* p, std::size_t b) { return p < blocks_[b].memory.data(); });
+        if (it == byAddress_.begin())
+            return nullptr;
         Block& block = blocks_[*(it - 1)];
-        const auto i = static_cast<std::size_t>(at - block.memory.data()) / kSlot;
+        if (at >= block.memory.data() + block.count * kSlot)
+            return nullptr;
+        i = static_cast<std::size_t>(at - block.memory.data()) / kSlot;
+        return &block;
+    }
+
+    void SetLive(const T* object, bool live) {
+        std::size_t i = 0;
+        Block& block = *BlockOf(object, i);
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
         if (live) {
             block.live[i / 64] |= bit;
         } else {
             block.live[i / 64] &= ~bit;
+        }
+        // A slot handed out again starts without side values.
+        if (block.side) {
+            block.side[i * 2] = std::numeric_limits<double>::quiet_NaN();
+            block.side[i * 2 + 1] = std::numeric_limits<double>::quiet_NaN();
         }
     }
 

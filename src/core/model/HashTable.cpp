@@ -1,6 +1,8 @@
 #include "model/HashTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 
 #include "model/Network.h"
@@ -1208,6 +1210,85 @@ void THashTable::Rebalance(TWindowSettings& window) {
             RebuildWithCells(nx, ny, window);
             GridEnlarged = true;
         }
+    }
+}
+
+std::int32_t PlaneCoordinate(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int32_t>(std::nearbyint(std::clamp(v, -512000.0, 512000.0)));
+}
+
+TRealPoint THashTable::RealPosition(const TNetworkPoint& p) const {
+    const double* side = p.IsShapePoint() ? shapePoints_.Side(static_cast<const TShapePoint*>(&p))
+                                          : nodes_.Side(static_cast<const TNode*>(&p));
+    if (side != nullptr && !std::isnan(side[0]) && PlaneCoordinate(side[0]) == p.x_cent &&
+        PlaneCoordinate(side[1]) == p.y_cent)
+        return {side[0], side[1]};
+    return {static_cast<double>(p.x_cent), static_cast<double>(p.y_cent)};
+}
+
+bool THashTable::SetRealPosition(TNetworkPoint& p, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const std::int32_t ix = PlaneCoordinate(x);
+    const std::int32_t iy = PlaneCoordinate(y);
+    const bool exact = x == ix && y == iy;
+    // An integer position needs no side values; they are made only for the first real one.
+    double* side = p.IsShapePoint() ? shapePoints_.Side(static_cast<TShapePoint*>(&p), !exact)
+                                    : nodes_.Side(static_cast<TNode*>(&p), !exact);
+    if (side != nullptr) {
+        side[0] = exact ? std::numeric_limits<double>::quiet_NaN() : x;
+        side[1] = exact ? std::numeric_limits<double>::quiet_NaN() : y;
+    }
+    p.x_cent = ix;
+    p.y_cent = iy;
+    return true;
+}
+
+void THashTable::FinishReposition(const std::vector<TNetworkPoint*>& points, std::int32_t XCell,
+                                  std::int32_t YCell, TWindowSettings& window) {
+    MyXCellSize = std::clamp(XCell, kMinCellSize, kMaxCellSize);
+    MyYCellSize = std::clamp(YCell, kMinCellSize, kMaxCellSize);
+    RestorePoints(points);
+    // What fixrectangles, ResetDistances and fixlonglat do, in one pass over the cells: a network
+    // of millions of points is mostly waiting for memory, and each pass visits every point again.
+    window.XMin = window.YMin = 512000;
+    window.XMax = window.YMax = -512000;
+    for (THashEntry* cell : *this) {
+        cell->ResetLongLat();
+        TRect links = TRect::Empty();
+        bool any = false;
+        std::int64_t xd = 0;
+        std::int64_t yd = 0;
+        for (TNetworkPoint* p : cell->NodeList) {
+            cell->updatelonglat(*p);
+            TNode* n = p->AsNode();
+            if (n == nullptr)
+                continue;
+            for (TLink* half : n->LinkList) {
+                if (!half->IsAEnd())
+                    continue;
+                TLinkValues& link = *half->LinkData;
+                link.RecomputeRectangleOnly();
+                any = true;
+                xd = std::max(xd, link.LinkRect.Width());
+                yd = std::max(yd, link.LinkRect.Height());
+                if (n->IsDrawnN)
+                    links.Include(link.LinkRect);
+            }
+            n->UpdateRectangleOnly();
+            window.XMin = std::min(window.XMin, n->x_cent);
+            window.YMin = std::min(window.YMin, n->y_cent);
+            window.XMax = std::max(window.XMax, n->x_cent);
+            window.YMax = std::max(window.YMax, n->y_cent);
+        }
+        if (any) {
+            cell->xdist = ClampToInt32(xd);
+            cell->ydist = ClampToInt32(yd);
+        }
+        cell->linkcomprectangle = links;
+        cell->updatenoderectangle(); // notes the cell's reach for both rectangles
     }
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <thread>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +122,17 @@ private:
 
 std::int32_t totalascii(std::string_view aname);
 
+// A position on the plane as reals.
+struct TRealPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const TRealPoint&, const TRealPoint&) = default;
+};
+
+// The integer plane coordinate of a real one: held within -512000..512000, then rounded to the
+// nearest integer with halves to even. A NaN gives 0.
+std::int32_t PlaneCoordinate(double v);
+
 class THashTable : public TMySortedList<THashEntry*, CellKeyTraits> {
     friend class THashEntry;
 
@@ -182,6 +196,59 @@ public:
     std::size_t StorageBytes() const;
     // Of those, the bytes mapped from the system rather than taken from the heap.
     std::size_t MappedBytes() const;
+
+    // ---- exact positions ----
+    // Transforms, projections and imports give points positions as reals; the integer position is
+    // their PlaneCoordinate. RealPosition is those reals while the integer position still is their
+    // PlaneCoordinate (an edit that moves the point to another integer position makes its integer
+    // position the exact one again), else the integer position. Only points the table made have
+    // reals; they cost nothing in networks that were never transformed.
+    TRealPoint RealPosition(const TNetworkPoint& p) const;
+    // Gives the point the exact position (x, y) and sets x_cent, y_cent to its PlaneCoordinate.
+    // The point must not be in a cell meanwhile (UnplacePoint before, PlacePoint after), unless the
+    // integer position does not change. False, and nothing changed, when x or y is not finite.
+    bool SetRealPosition(TNetworkPoint& p, double x, double y);
+    // Moves every point of the table, deleted ones included: move(point, position) receives the
+    // point's exact position and changes it where the point goes; the integer positions follow (a
+    // position that is not finite leaves the point where it is). The cells are then rebuilt in place
+    // with the given sizes (clamped to 16..32767 and grown where the plane needs), and rectangles,
+    // distances, the window's extents and the longitude and latitude ranges recomputed. Every cell
+    // pointer held elsewhere goes stale. With `parallel`, `move` is called from two threads at once
+    // (on different points). Returns how many points changed position.
+    template <class F>
+    std::int64_t Reposition(F&& move, std::int32_t XCell, std::int32_t YCell, TWindowSettings& window,
+                            bool parallel = false) {
+        std::vector<TNetworkPoint*> points = TakePoints();
+        auto pass = [&move](auto& pool, std::size_t first, std::size_t last) {
+            std::int64_t moved = 0;
+            pool.ForEachInBlocks(first, last, [&](TNetworkPoint& p, auto side) {
+                moved += MovePoint(
+                    p, side.Get(false), [&](bool create) { return side.Get(create); }, move);
+            });
+            return moved;
+        };
+        std::int64_t moved = 0;
+        const std::size_t half = shapePoints_.BlockCount() / 2;
+        if (parallel && PointCount() > 100000) {
+            std::int64_t other = 0;
+            std::thread helper([&] { other = pass(shapePoints_, 0, half); });
+            try {
+                moved = pass(nodes_, 0, nodes_.BlockCount()) +
+                        pass(shapePoints_, half, shapePoints_.BlockCount());
+            } catch (...) {
+                helper.join();
+                throw;
+            }
+            helper.join();
+            moved += other;
+        } else {
+            moved = pass(nodes_, 0, nodes_.BlockCount()) + pass(shapePoints_, 0, shapePoints_.BlockCount());
+        }
+        FinishReposition(points, XCell, YCell, window);
+        return moved;
+    }
+    // Bytes held for exact positions.
+    std::size_t RealPositionBytes() const { return nodes_.SideBytes() + shapePoints_.SideBytes(); }
 
     // ---- searches ----
     bool SearchMe(TNode*& position, TShapePoint*& sp, std::int32_t x, std::int32_t y, bool once, bool shapeok,
@@ -298,6 +365,30 @@ public:
     void NotePolygonCell(int change) { polygonCells_ += change; }
 
 private:
+    // One point of Reposition: side is its side values (null when none), makeSide makes them.
+    template <class S, class F>
+    static int MovePoint(TNetworkPoint& p, const double* side, S&& makeSide, F& move) {
+        TRealPoint at{static_cast<double>(p.x_cent), static_cast<double>(p.y_cent)};
+        if (side != nullptr && !std::isnan(side[0]) && PlaneCoordinate(side[0]) == p.x_cent &&
+            PlaneCoordinate(side[1]) == p.y_cent)
+            at = {side[0], side[1]};
+        const TRealPoint from = at;
+        move(p, at);
+        if (!std::isfinite(at.x) || !std::isfinite(at.y) || at == from)
+            return 0;
+        const std::int32_t ix = PlaneCoordinate(at.x);
+        const std::int32_t iy = PlaneCoordinate(at.y);
+        const bool exact = at.x == ix && at.y == iy;
+        if (double* values = makeSide(!exact)) {
+            values[0] = exact ? std::numeric_limits<double>::quiet_NaN() : at.x;
+            values[1] = exact ? std::numeric_limits<double>::quiet_NaN() : at.y;
+        }
+        p.x_cent = ix;
+        p.y_cent = iy;
+        return 1;
+    }
+    void FinishReposition(const std::vector<TNetworkPoint*>& points, std::int32_t XCell, std::int32_t YCell,
+                          TWindowSettings& window);
     THashEntry* CellOfKey(std::int32_t key) const;
     THashEntry* FindOrCreateCell(std::int32_t cx, std::int32_t cy, bool& refused, bool limitCells);
     // Puts a point into a cell's list, in front of or behind the points with its key.

@@ -47,6 +47,34 @@ struct TReinitializeData {
 
 inline constexpr std::size_t kReinitializeUndoLimit = 1000;
 
+// What a transform of the whole network does. TakeStack undoes the newest transform; DoNothing moves
+// no point but puts every point into the cell of its position again.
+enum class TransformAction : std::int32_t {
+    TranslateIt = 0,
+    ReScaleIt = 1,
+    RotateIt = 2,
+    TakeStack = 3,
+    DoNothing = 4
+};
+
+// One transform that can be undone.
+struct TTransformItem {
+    TransformAction AnAction = TransformAction::DoNothing;
+    double XValue = 0;        // x offset, x factor or angle in degrees
+    double YValue = 0;        // y offset or y factor; 0 for a rotation
+    bool ExemptState = false; // nodes of layers not shown were left in place
+    // The layer thresholds and the zoom state that decided which nodes were left in place.
+    std::array<std::int32_t, 11> selectedlayers{};
+    std::int32_t ZoomState = 0;
+};
+
+// The sums of the transforms made so far, shown in the transform dialogs.
+struct TTransformTotals {
+    double tx = 0, ty = 0; // translations
+    double sx = 1, sy = 1; // scale factors
+    double theta = 0;      // rotation in degrees, within 0..360
+};
+
 // The reinitializations that can be undone, newest last.
 class TReinitializeStack {
 public:
@@ -88,6 +116,9 @@ public:
     std::vector<TDeletedItem> DeleteStack;
     // Reinitializations, undone last first (every view of the network shares both stacks).
     TReinitializeStack ReinitializeStack;
+    // Transforms, undone last first, and their sums.
+    std::vector<TTransformItem> TransformStack;
+    TTransformTotals TransformTotals;
 
     // Declared last so that it is released first, while everything its elements refer to exists.
     THashTable Hash;

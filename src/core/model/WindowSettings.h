@@ -272,12 +272,29 @@ struct TGeoParameters {
     double ShapeYScale = -10000;         // plane units per degree of latitude
     std::int32_t InterpolationRange = 5; // minutes of latitude, 1..600
     bool UpdateLongLat = false;
+    // Not in the network file: only points lacking a longitude or latitude are filled, only nodes
+    // without links are filled.
+    bool ProjectionZeros = false;
+    bool OnlyFreeNodes = false;
     std::string PivotNodeName;
     std::string SecondNodeName;
     std::int32_t ScaleUnits = 0;        // 0 pixels, 1 miles, 2 feet, 3 kilometres, 4 metres
     std::string ScaleString = "Pixels"; // the unit's name, derived from ScaleUnits
 
     bool operator==(const TGeoParameters&) const = default;
+};
+
+// How missing elevations are filled ("Compute Elevations"); kept by the window, not in the network
+// file, and back to these defaults for a new or cleared network.
+struct TElevationSettings {
+    std::int32_t ElevationMethod = 0;     // 0 none, 1 constant, 2 shape point linear, 3 triangulation
+    double ElevationConstant = 0;         // in elevation units
+    bool ElevationZeros = false;          // fill only points whose elevation is 0
+    bool ElevationUseShape = false;       // known shape point elevations are triangle vertices
+    bool ElevationCalculateShape = false; // shape points receive computed elevations
+    bool ElevationLockOutNodes = true;    // computed values lock their points
+
+    bool operator==(const TElevationSettings&) const = default;
 };
 
 // The description box drawn into every picture of the network.
@@ -443,6 +460,7 @@ struct TWindowSettings {
     // Not saved with the network; a further window copies them.
     TUpdateOptions Update;
     std::int32_t ShapefileExportMethod = 0; // 0 everything, 1 nodes, 2 links, 3 polygons
+    TElevationSettings Elevation;
     bool FilterNodesNoLinks = false;
 
     double ViewportFactor() const { return zan::ViewportFactor(ZoomState); }
