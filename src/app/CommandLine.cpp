@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "calc/NumberText.h"
 #include "geometry/ZoomTable.h"
 
 namespace zan {
@@ -47,6 +48,10 @@ TDisplayEdits DisplayEditsOf(const TCommandLine& commandLine) {
         edits.NodeWidthStatus = WidthStatusNamed(commandLine.NodeSizes.toStdString(), true);
     edits.ClearLabels = commandLine.ClearLabels;
     edits.ResetEntityLabels = commandLine.ResetEntityLabels;
+    edits.ProjectionMethod = commandLine.ProjectionMethod;
+    edits.PivotNodeName = commandLine.PivotNodeName;
+    edits.PixelsPerDegree = commandLine.PixelsPerDegree;
+    edits.Geometry = commandLine.Geometry;
     return edits;
 }
 
@@ -185,6 +190,79 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             result.ClearLabels = true;
         } else if (arg == QLatin1String("--reset-entity-labels")) {
             result.ResetEntityLabels = true;
+        } else if (arg == QLatin1String("--scale") || arg == QLatin1String("--translate") ||
+                   arg == QLatin1String("--rotate") || arg == QLatin1String("--pixels-per-degree")) {
+            // Numbers as typed into the dialogs: X,Y (a single scale factor serves both axes).
+            const QString text = i + 1 < args.size() ? args.at(i + 1) : QString();
+            const QStringList parts = text.split(QLatin1Char(','));
+            const bool pair = arg == QLatin1String("--scale") || arg == QLatin1String("--translate");
+            std::array<double, 2> v{};
+            bool ok = !parts.isEmpty() && parts.size() <= (pair ? 2 : 1) &&
+                      !(arg == QLatin1String("--translate") && parts.size() != 2);
+            for (qsizetype k = 0; ok && k < parts.size(); ++k)
+                ok = ParseReal(parts[k].trimmed().toStdString(), v[static_cast<std::size_t>(k)]);
+            if (!ok) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage =
+                    arg == QLatin1String("--scale")
+                        ? QStringLiteral("--scale needs FACTOR or XFACTOR,YFACTOR")
+                    : arg == QLatin1String("--translate") ? QStringLiteral("--translate needs DX,DY")
+                    : arg == QLatin1String("--rotate") ? QStringLiteral("--rotate needs an angle in degrees")
+                                                       : QStringLiteral("--pixels-per-degree needs a number");
+                return result;
+            }
+            if (parts.size() == 1)
+                v[1] = v[0];
+            using K = TGeometryStep::TKind;
+            if (arg == QLatin1String("--pixels-per-degree"))
+                result.PixelsPerDegree = v[0];
+            else
+                result.Geometry.push_back({arg == QLatin1String("--scale")       ? K::scale
+                                           : arg == QLatin1String("--translate") ? K::translate
+                                                                                 : K::rotate,
+                                           v[0], v[1], 0});
+            ++i;
+        } else if (arg == QLatin1String("--projection")) {
+            const QString method = i + 1 < args.size() ? args.at(i + 1) : QString();
+            if (method.size() != 1 || method[0] < QLatin1Char('0') || method[0] > QLatin1Char('3')) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--projection needs 0, 1, 2 or 3");
+                return result;
+            }
+            result.ProjectionMethod = method[0].unicode() - '0';
+            ++i;
+        } else if (arg == QLatin1String("--pivot")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '--pivot' needs a node name");
+                return result;
+            }
+            result.PivotNodeName = args.at(++i).toLocal8Bit().toStdString();
+        } else if (arg == QLatin1String("--compute-longlat") || arg == QLatin1String("--compute-xy")) {
+            result.Geometry.push_back({arg == QLatin1String("--compute-longlat")
+                                           ? TGeometryStep::TKind::longlat
+                                           : TGeometryStep::TKind::xy,
+                                       0, 0, 0});
+        } else if (arg == QLatin1String("--elevations")) {
+            const QString word = i + 1 < args.size() ? args.at(i + 1) : QString();
+            TGeometryStep step{TGeometryStep::TKind::elevations, 0, 0, -1};
+            if (word == QLatin1String("none"))
+                step.Method = 0;
+            else if (word == QLatin1String("shape"))
+                step.Method = 2;
+            else if (word == QLatin1String("triangulation"))
+                step.Method = 3;
+            else if (word.startsWith(QLatin1String("constant:")) &&
+                     ParseReal(word.mid(9).toStdString(), step.X))
+                step.Method = 1;
+            if (step.Method < 0) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage =
+                    QStringLiteral("--elevations needs none, constant:VALUE, shape or triangulation");
+                return result;
+            }
+            result.Geometry.push_back(step);
+            ++i;
         } else if (arg == QLatin1String("--zoom")) {
             const QString ratio = i + 1 < args.size() ? args.at(i + 1) : QString();
             int state = 0;
@@ -275,8 +353,11 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         result.Action != TCommandLine::EAction::Plot) {
         result.Action = TCommandLine::EAction::Error;
         result.ErrorMessage = QStringLiteral("options '--clear-widths', '--get-widths', '--link-widths', "
-                                             "'--node-sizes', '--clear-labels' and '--reset-entity-labels' "
-                                             "belong to '--save-as' or '--plot'");
+                                             "'--node-sizes', '--clear-labels', '--reset-entity-labels', "
+                                             "'--scale', '--translate', '--rotate', '--projection', "
+                                             "'--pivot', '--pixels-per-degree', '--compute-longlat', "
+                                             "'--compute-xy' and '--elevations' belong to '--save-as' or "
+                                             "'--plot'");
         return result;
     }
     if (result.ZoomState != 0 && result.Action != TCommandLine::EAction::Run &&
@@ -318,6 +399,21 @@ QString UsageText() {
                           "                          W.wdt, set what the link and node width\n"
                           "                          expressions mean, clear the labels, remove every\n"
                           "                          element's own label settings\n"
+                          "  --scale FX[,FY], --translate DX,DY, --rotate DEGREES, --projection 0|1|2|3,\n"
+                          "  --pivot NAME, --pixels-per-degree S, --compute-longlat, --compute-xy,\n"
+                          "  --elevations none|constant:VALUE|shape|triangulation\n"
+                          "                          with --save-as or --plot, after the above and in\n"
+                          "                          the order given: scale, translate or rotate the\n"
+                          "                          whole network as the Transform menu does; set the\n"
+                          "                          projection method (0 linear statistical\n"
+                          "                          interpolation, 1 linear/cosine, 2 transverse\n"
+                          "                          Mercator, 3 Lambert conformal), the pivot node and\n"
+                          "                          the plane units per degree of latitude; compute\n"
+                          "                          every point's longitude and latitude from its\n"
+                          "                          position, or positions from longitude and\n"
+                          "                          latitude; fill in missing elevations by a\n"
+                          "                          constant, along links, or by triangulation of the\n"
+                          "                          known ones. Each step prints its status line\n"
                           "  --put-widths OUT.wdt FILE\n"
                           "                          write FILE's width settings to the width file\n"
                           "                          OUT.wdt and exit\n"

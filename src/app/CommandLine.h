@@ -45,9 +45,15 @@ struct TCommandLine {
     QString LinkWidths, NodeSizes; // width statuses by name (empty: unchanged)
     bool ClearLabels = false;
     bool ResetEntityLabels = false;
+    // Then the projection settings and the geometry steps, in the order given.
+    std::optional<std::int32_t> ProjectionMethod;
+    std::optional<std::string> PivotNodeName;
+    std::optional<double> PixelsPerDegree;
+    std::vector<TGeometryStep> Geometry;
     bool HasDisplayEdits() const {
         return ClearWidths || !WidthFile.isEmpty() || !LinkWidths.isEmpty() || !NodeSizes.isEmpty() ||
-               ClearLabels || ResetEntityLabels;
+               ClearLabels || ResetEntityLabels || ProjectionMethod || PivotNodeName || PixelsPerDegree ||
+               !Geometry.empty();
     }
     int ZoomState = 0; // Run and Screenshot: open at this zoom state (1..18), centred; 0: fit the network
 };

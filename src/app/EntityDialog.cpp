@@ -19,11 +19,13 @@
 #include <limits>
 #include <memory>
 
+#include "app/ElevationDialogs.h"
 #include "app/PropertiesDialog.h"
 #include "calc/ElementRecord.h"
 #include "calc/Expression.h"
 #include "calc/NumberText.h"
 #include "display/Widths.h"
+#include "geometry/Elevations.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
 #include "render/TextCodec.h"
@@ -339,6 +341,10 @@ TEntityDB::TEntityDB(TNetwork& net, const TWindowSettings& window, TNode* node, 
                   ? LoadValueBuffer(type, rows, node_->NValue.get(), node_->ValueCount(), node_->AttString)
                   : LoadValueBuffer(type, rows, link_->LValue.get(), link_->ValueCount(), link_->AttString);
     format_ = node_ != nullptr ? FormatOf(*node_) : FormatOf(*link_);
+    if (node_ != nullptr)
+        geo_ = {node_->long_, node_->lat, node_->elev, node_->IsFeature};
+    else
+        linkLock_ = link_->IsFeature;
     before_ = StateNow();
     Build(openedOnAEnd);
     opening_ = false;
@@ -433,13 +439,16 @@ void TEntityDB::Build(bool openedOnAEnd) {
     connect(attributes_, &QPushButton::clicked, this, [this] { AttributesAction(); });
     connect(button(QStringLiteral("&Format"), "Format"), &QPushButton::clicked, this,
             [this] { FormatAction(); });
-    // Geography and link elevations come with their own tools.
+    // A point's geography and a link's elevations: the templates stand nowhere.
     QPushButton* geography = nodes ? button(QStringLiteral("&Long/Lat"), "LongLat")
                                    : button(QStringLiteral("&Elevations"), "Elevations");
-    geography->setEnabled(false);
-    geography->setToolTip(
-        nodes ? QStringLiteral("Editing longitude, latitude and elevation is not available yet")
-              : QStringLiteral("Editing link elevations is not available yet"));
+    geography->setEnabled(nodes ? node_ != &net_.InitialNode : link_ != &net_.InitialLink);
+    connect(geography, &QPushButton::clicked, this, [this] {
+        if (node_ != nullptr)
+            GeographyAction();
+        else
+            ElevationsAction();
+    });
     // The report describes an element of the network; the templates have none.
     QPushButton* properties = button(QStringLiteral("&Properties"), "Properties");
     properties->setEnabled(nodes ? node_ != &net_.InitialNode : link_ != &net_.InitialLink);
@@ -580,6 +589,7 @@ TEntityDB::TState TEntityDB::StateNow() const {
         s.strings = StringTexts(node_->AttString);
         s.format = FormatOf(*node_);
         s.clockwise = node_->MyPolygonList.IsEmpty() || node_->PolygonIsClockwise();
+        s.geo = {node_->long_, node_->lat, node_->elev, node_->IsFeature};
     } else {
         s.type = link_->LType;
         s.label = link_->alabel.str();
@@ -587,8 +597,27 @@ TEntityDB::TState TEntityDB::StateNow() const {
         s.values = ValueBits(link_->LValue.get(), link_->ValueCount());
         s.strings = StringTexts(link_->AttString);
         s.format = FormatOf(*link_);
+        s.lock = link_->IsFeature;
     }
     return s;
+}
+
+void TEntityDB::GeographyAction() {
+    if (node_ == nullptr)
+        return;
+    TPointGeographyCallbacks callbacks;
+    callbacks.ComputeElevation = [this]() -> std::optional<TElevationAnswer> {
+        const auto answer = ComputePointElevation(net_, window_.Elevation, *node_);
+        if (!answer)
+            return std::nullopt;
+        return TElevationAnswer{answer->Value, answer->Lock};
+    };
+    RunPointGeography(this, Services, net_, window_, *node_, geo_, callbacks);
+}
+
+void TEntityDB::ElevationsAction() {
+    if (link_ != nullptr)
+        RunLinkElevations(this, Services, net_, *link_, linkLock_);
 }
 
 void TEntityDB::accept() {
@@ -613,6 +642,14 @@ void TEntityDB::accept() {
             n.UpdateRectangle(net_.Hash);
         if (clockwise_ != nullptr && clockwise_->isChecked() != n.PolygonIsClockwise())
             n.ReversePolygon();
+        n.long_ = geo_.long_;
+        n.lat = geo_.lat;
+        n.elev = geo_.elev;
+        n.IsFeature = geo_.lock;
+        if (&n != &net_.InitialNode) {
+            if (THashEntry* cell = net_.Hash.Address(n.x_cent, n.y_cent))
+                cell->updatelonglat(n);
+        }
     } else {
         TLinkValues& l = *link_;
         if (notes == "&&")
@@ -622,6 +659,7 @@ void TEntityDB::accept() {
         l.notes = notes;
         StoreValueBuffer(et, rows, buffer_, l);
         ApplyFormat(format_, l);
+        l.IsFeature = linkLock_;
     }
     stored_ = true;
     changed_ = !(StateNow() == before_);

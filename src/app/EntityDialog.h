@@ -17,6 +17,7 @@
 
 #include "app/AttributesDialog.h"
 #include "app/DialogServices.h"
+#include "app/GeographyDialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -154,6 +155,13 @@ public:
     void FormatAction();
     // "&Properties": the element's property report, read-only.
     void PropertiesAction();
+    // "&Long/Lat" (nodes): the point dialog on the held longitude, latitude, elevation and lock.
+    void GeographyAction();
+    // "&Elevations" (links): the "Link Elevations" dialog on the held shape point lock.
+    void ElevationsAction();
+    // The held geography of a node and lock of a link, written to the element on OK.
+    const TPointGeoValues& Geography() const { return geo_; }
+    bool LinkLock() const { return linkLock_; }
     // Writes everything to the element and notes whether that changed it.
     void accept() override;
 
@@ -177,6 +185,8 @@ private:
         std::vector<std::string> strings;
         TEntityFormat format;
         bool clockwise = true;
+        TPointGeoValues geo;
+        bool lock = false;
         bool operator==(const TState&) const = default;
     };
     TState StateNow() const;
@@ -188,6 +198,8 @@ private:
     TValueBuffer buffer_;
     int bufferType_ = 0; // the type whose attribute count the held values have
     TEntityFormat format_;
+    TPointGeoValues geo_;
+    bool linkLock_ = false;
     TState before_;
     bool stored_ = false;
     bool changed_ = false;

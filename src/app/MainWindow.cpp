@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 #include <limits>
 #include <set>
 
@@ -55,6 +56,10 @@
 #include "app/SketchPadWindow.h"
 #include "app/SpliceRulesDialog.h"
 #include "app/ToolDialogs.h"
+#include "app/ElevationDialogs.h"
+#include "app/GeographyDialogs.h"
+#include "app/TransformDialogs.h"
+#include "geometry/Transforms.h"
 #include "app/ViewDialogs.h"
 #include "display/Widths.h"
 #include "files/NetworkFile.h"
@@ -659,7 +664,8 @@ void TZanMainWindow::ConnectCommands() {
            dialog.SetWarningHook([this](QWidget*, const QString& caption, const QString& text) {
                Ask(caption, text, QMessageBox::Ok, QMessageBox::Warning);
            });
-           dialog.exec();
+           dialog.SetComputeLongLat([this, &w, &dialog] { ComputeLongLat(w, &dialog); });
+           RunDialog(dialog);
        }));
     on("transform.extents", withActive([this](TSketchPadWindow& w) {
            const TWindowSettings& s = w.Settings();
@@ -784,6 +790,34 @@ void TZanMainWindow::ConnectCommands() {
     on("transform.deletelayers", withActive([this](TSketchPadWindow& w) { DeleteMany(w, true); }));
     on("transform.deletesearch", withActive([this](TSketchPadWindow& w) { DeleteMany(w, false); }));
     on("transform.movelayer", withActive([this](TSketchPadWindow& w) { MoveNodesToLayer(w); }));
+    const std::pair<const char*, TTransformDialogKind> transformDialogs[] = {
+        {"transform.scale", TTransformDialogKind::scale},
+        {"transform.translate", TTransformDialogKind::translate},
+        {"transform.rotate", TTransformDialogKind::rotate}};
+    for (const auto& [id, kind] : transformDialogs) {
+        on(id, withActive([this, kind = kind](TSketchPadWindow& w) {
+               if (const auto request = RunTransformDialog(this, ToolDialogServices(this), kind, w.Network()))
+                   TransformNetwork(w, request->Action, request->X, request->Y, request->Exempt);
+           }));
+    }
+    on("tools.geography.longlat", withActive([this](TSketchPadWindow& w) { ComputeLongLat(w, this); }));
+    on("tools.geography.elevations", withActive([this](TSketchPadWindow& w) {
+           const bool stored = RunComputeElevations(
+               this, ToolDialogServices(this), w.Network(), w.Settings(),
+               [&w](const std::vector<TElevationTriangle>& triangles) { w.ShowTriangles(triangles); });
+           // The elevations computed stay whether the dialog was confirmed or not.
+           if (w.Network().Modified || stored)
+               NetworkEdited(&w);
+       }));
+    on("transform.scaletwo", withActive([this](TSketchPadWindow& w) {
+           TransformNetwork(w, TransformAction::ReScaleIt, 2, 2, false);
+       }));
+    on("transform.scalehalf", withActive([this](TSketchPadWindow& w) {
+           TransformNetwork(w, TransformAction::ReScaleIt, 0.5, 0.5, false);
+       }));
+    on("transform.undo", withActive([this](TSketchPadWindow& w) {
+           TransformNetwork(w, TransformAction::TakeStack, 0, 0, false);
+       }));
     on("help.contents", [this] { ShowHelp(); });
     on("help.about", [this] { ShowAbout(); });
     for (const auto& [id, action] : Commands_) {
@@ -872,6 +906,10 @@ void TZanMainWindow::UpdateCommandStates() {
     FinishButton_->setEnabled(IsPlotCursorMode(mode));
     UndeleteButton_->setEnabled(!w->Network().DeleteStack.empty());
     Command("mode.reinit.undo")->setEnabled(!w->Network().ReinitializeStack.Empty());
+    for (const char* id : {"transform.scale", "transform.translate", "transform.rotate", "transform.scaletwo",
+                           "transform.scalehalf"})
+        Command(id)->setEnabled(states.Transforms);
+    Command("transform.undo")->setEnabled(!w->Network().TransformStack.empty());
     ColourModePanel(ModeAlarm_ || mode == sketchstates::nodereinitialize ||
                     mode == sketchstates::linkreinitialize);
     for (const TModeCommand& m : kModeCommands) {
@@ -1038,6 +1076,48 @@ void TZanMainWindow::PointsFreed(TSketchPadWindow* window, const std::vector<con
         for (const TNetworkPoint* p : points)
             view->Session.Forget(view->Settings(), p);
         view->RefreshNetwork();
+    }
+}
+
+void TZanMainWindow::TransformNetwork(TSketchPadWindow& window, TransformAction action, double x, double y,
+                                      bool exempt) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<TAppliedTransform> done =
+        Transform(window.Network(), window.Settings(), action, x, y, exempt);
+    QGuiApplication::restoreOverrideCursor();
+    if (!done)
+        return;
+    window.SettingsChanged();
+    for (TWindowId id : Table_.SameBase(window.Id)) {
+        TSketchPadWindow* view = WidgetOf(id);
+        if (view == nullptr || view == &window)
+            continue;
+        FollowTransform(*done, window.Settings(), view->Settings());
+        view->SettingsChanged();
+    }
+    NetworkEdited(&window);
+    UpdateCommandStates();
+}
+
+void TZanMainWindow::ComputeLongLat(TSketchPadWindow& window, QWidget* parent) {
+    // "Compute XY from Long/Lat" moves points: every view takes the new extents.
+    const auto changed = [this, &window] {
+        window.SettingsChanged();
+        for (TWindowId id : Table_.SameBase(window.Id)) {
+            TSketchPadWindow* view = WidgetOf(id);
+            if (view == nullptr || view == &window)
+                continue;
+            TWindowSettings& v = view->Settings();
+            const TWindowSettings& s = window.Settings();
+            std::tie(v.XMin, v.YMin, v.XMax, v.YMax) = std::tie(s.XMin, s.YMin, s.XMax, s.YMax);
+            view->SettingsChanged();
+        }
+        NetworkEdited(&window);
+    };
+    // The projection settings are saved with the network.
+    if (RunComputeLongLat(parent, ToolDialogServices(parent), window.Network(), window.Settings(), changed)) {
+        window.Network().Modified = true;
+        NetworkEdited(&window);
     }
 }
 

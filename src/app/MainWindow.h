@@ -201,6 +201,10 @@ private:
     // A display setting of the window (or, with allViews, of its network: every view) changed:
     // the network is modified, the symbol and label reaches are recomputed and the views repaint.
     void DisplayChanged(TSketchPadWindow& window, bool allViews);
+    // "Compute Long/Lat..." (also from the Preferences dialog, `parent`).
+    void ComputeLongLat(TSketchPadWindow& window, QWidget* parent);
+    // Transforms the window's network (Transform menu) and brings every view along.
+    void TransformNetwork(TSketchPadWindow& window, TransformAction action, double x, double y, bool exempt);
     void OpenByName(TSketchPadWindow& window, bool nodes);
     void ShowHint();
     void PointsFreed(TSketchPadWindow* window, const std::vector<const TNetworkPoint*>& points, bool all);

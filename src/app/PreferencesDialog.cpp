@@ -106,6 +106,13 @@ TPreferencesDB::TPreferencesDB(TWindowSettings& settings, QWidget* parent)
     outer->addWidget(buttons);
 }
 
+void TPreferencesDB::SetComputeLongLat(std::function<void()> open) {
+    ComputeLongLat_->disconnect(this);
+    ComputeLongLat_->setEnabled(static_cast<bool>(open));
+    if (open)
+        connect(ComputeLongLat_, &QPushButton::clicked, this, [open = std::move(open)] { open(); });
+}
+
 void TPreferencesDB::SetWarningHook(TWarningHook hook) {
     Warn_ = std::move(hook);
 }

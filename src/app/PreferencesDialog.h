@@ -42,6 +42,11 @@ public:
     // The network whose system attributes the scale expression may name; none by default.
     const TNetwork* Network = nullptr;
 
+    // "Compute Long/Lat Settings": opens the window's "Compute Longitude and Latitude" dialog. The
+    // button is enabled only when this is set.
+    void SetComputeLongLat(std::function<void()> open);
+    QPushButton* ComputeLongLatButton() const { return ComputeLongLat_; }
+
     // The unit chosen, 0 pixels, 1 miles, 2 feet, 3 kilometres, 4 metres.
     std::int32_t ScaleUnits() const;
 

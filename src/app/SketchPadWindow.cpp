@@ -22,6 +22,8 @@
 #include <type_traits>
 
 #include "app/EntityDialog.h"
+#include "app/GeographyDialogs.h"
+#include "display/Styles.h"
 #include "display/Widths.h"
 #include "editing/Undelete.h"
 #include "geometry/Viewport.h"
@@ -122,6 +124,12 @@ void TSketchPadWindow::SetScrollPositions(int horz, int vert) {
 }
 
 void TSketchPadWindow::RefreshNetwork() {
+    triangles_.clear();
+    viewport()->update();
+}
+
+void TSketchPadWindow::ShowTriangles(const std::vector<TElevationTriangle>& triangles) {
+    triangles_ = triangles;
     viewport()->update();
 }
 
@@ -179,6 +187,22 @@ void TSketchPadWindow::paintEvent(QPaintEvent* event) {
         painter.setPen(Qt::black);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(handle.adjusted(0, 0, -1, -1));
+    }
+    if (!triangles_.empty()) {
+        // The mesh of the last triangulation, in the colour of the renderer's own marks.
+        const TColor24 c = StandardColors()[kMultipleColor];
+        painter.setPen(QColor(RedOf(c), GreenOf(c), BlueOf(c)));
+        const double f = settings_.ViewportFactor();
+        const auto pixel = [&](TPoint p) {
+            const TPoint l = PlaneToLogical(settings_, p.x, p.y);
+            return QPointF(l.x * f, l.y * f);
+        };
+        for (const TElevationTriangle& t : triangles_) {
+            const QPointF a = pixel(t.a), b = pixel(t.b), c3 = pixel(t.c);
+            painter.drawLine(a, b);
+            painter.drawLine(b, c3);
+            painter.drawLine(c3, a);
+        }
     }
     if (IsPlotCursorMode(Session.Mode())) {
         TNetworkRenderer renderer(*network_, settings_, bitmaps_, background);
@@ -398,6 +422,10 @@ void TSketchPadWindow::Apply(const TClickOutcome& outcome) {
         if (outcome.link != nullptr)
             OpenEntity(*outcome.link);
         break;
+    case TClickRequest::shapeGeography:
+        if (outcome.shape != nullptr)
+            OpenGeography(*outcome.shape);
+        break;
     default:
         break;
     }
@@ -458,6 +486,27 @@ bool TSketchPadWindow::OpenAttributes(TNode& node) {
 
 bool TSketchPadWindow::OpenAttributes(TLinkValues& link) {
     return EditAttributes(link);
+}
+
+bool TSketchPadWindow::OpenGeography(TNetworkPoint& point) {
+    TPointGeographyCallbacks callbacks;
+    callbacks.ComputeElevation = [this, &point]() -> std::optional<TElevationAnswer> {
+        std::vector<TElevationTriangle> mesh;
+        const auto answer = ComputePointElevation(*network_, settings_.Elevation, point, &mesh);
+        if (!mesh.empty())
+            ShowTriangles(mesh);
+        if (!answer)
+            return std::nullopt;
+        return TElevationAnswer{answer->Value, answer->Lock};
+    };
+    callbacks.OpenLink = [this](TLinkValues& link) { OpenEntity(link); };
+    if (!RunPointGeography(this, ElementDialogServices(DialogHook, this), *network_, settings_, point,
+                           callbacks))
+        return false;
+    network_->Modified = true;
+    RefreshNetwork();
+    emit NetworkEdited(this);
+    return true;
 }
 
 void TSketchPadWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -13,12 +13,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/WindowTable.h"
 #include "calc/CalcProgram.h"
 #include "editing/EditModes.h"
 #include "files/NetworkFile.h"
 #include "files/RecentFiles.h"
+#include "geometry/Elevations.h"
 #include "geometry/Viewport.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
@@ -84,8 +86,13 @@ public:
     QString ZoomText() const;
     // Scroll positions in pixels (kept within the ranges).
     void SetScrollPositions(int horz, int vert);
-    // Repaints the whole client area.
+    // Repaints the whole client area (and drops the triangles shown over it).
     void RefreshNetwork();
+    // Draws an elevation mesh's triangles over the network until the network is next repainted.
+    void ShowTriangles(const std::vector<TElevationTriangle>& triangles);
+    const std::vector<TElevationTriangle>& ShownTriangles() const { return triangles_; }
+    // The "Entity Longitude/Latitude/Elevation" dialog of a point (Shape Point Open's left click).
+    bool OpenGeography(TNetworkPoint& point);
 
     // Chooses an edit mode as its menu entry or toolbar button does.
     void ChooseMode(sketchstates mode);
@@ -183,6 +190,7 @@ private:
     QImage picture_;
     // Draws the labels; keeps their laid-out texts between repaints.
     std::unique_ptr<TNetworkLabelPainter> labels_;
+    std::vector<TElevationTriangle> triangles_;
     // Whether the last repaint drew labels while overlapping ones are hidden: then any repaint
     // covers the whole window, so that which labels give way does not depend on what was repainted.
     bool labelsPlaced_ = false;

@@ -20,6 +20,14 @@
 
 namespace {
 
+// The command line's display and geometry edits, the geometry steps saying on standard output what
+// they did.
+zan::TDisplayEdits ReportingEdits(const zan::TCommandLine& commandLine) {
+    zan::TDisplayEdits edits = zan::DisplayEditsOf(commandLine);
+    edits.Report = &std::cout;
+    return edits;
+}
+
 void Print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -76,7 +84,7 @@ int main(int argc, char* argv[]) {
     case zan::TCommandLine::EAction::SaveAs:
         return zan::SaveAsCommand(commandLine.File.toLocal8Bit().toStdString(),
                                   commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version,
-                                  std::cerr, kWhenDone, zan::DisplayEditsOf(commandLine));
+                                  std::cerr, kWhenDone, ReportingEdits(commandLine));
     case zan::TCommandLine::EAction::PutWidths:
         return zan::PutWidthsCommand(commandLine.File.toLocal8Bit().toStdString(),
                                      commandLine.Output.toLocal8Bit().toStdString(), std::cerr, kWhenDone);
@@ -108,7 +116,7 @@ int main(int argc, char* argv[]) {
         QtHandler = qInstallMessageHandler(WithoutPathNotes);
         QGuiApplication app(argc, argv);
         return zan::PlotCommand(commandLine.Output, commandLine.File, commandLine.PlotSize, std::cerr,
-                                kWhenDone, zan::DisplayEditsOf(commandLine));
+                                kWhenDone, ReportingEdits(commandLine));
     }
     case zan::TCommandLine::EAction::Run:
     case zan::TCommandLine::EAction::Screenshot:

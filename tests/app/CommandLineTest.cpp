@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <ostream>
 #include <string>
 
@@ -103,6 +105,44 @@ INSTANTIATE_TEST_SUITE_P(
                   EAction::Error,
                   {},
                   "--node-sizes needs"},
+        TArgsCase{"GeometryStepsOnSaveAs",
+                  {"--save-as", "o.dta", "--scale", "2", "--rotate", "90", "--projection", "1", "--pivot",
+                   "N1", "--pixels-per-degree", "-5000", "--compute-longlat", "--elevations", "constant:3.5",
+                   "n.dta"},
+                  EAction::SaveAs,
+                  "n.dta",
+                  {}},
+        TArgsCase{"GeometryStepsOnPlot",
+                  {"--plot", "a.png", "--translate", "10,-2", "n.dta"},
+                  EAction::Plot,
+                  "n.dta",
+                  {}},
+        TArgsCase{"GeometryStepAlone", {"--scale", "2", "n.dta"}, EAction::Error, "n.dta", "belong to"},
+        TArgsCase{"ScaleNotANumber",
+                  {"--save-as", "o.dta", "--scale", "2x", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--scale needs"},
+        TArgsCase{"TranslateNeedsTwo",
+                  {"--save-as", "o.dta", "--translate", "5", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--translate needs"},
+        TArgsCase{"RotateNeedsOne",
+                  {"--save-as", "o.dta", "--rotate", "5,6", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--rotate needs"},
+        TArgsCase{"ProjectionOutOfRange",
+                  {"--save-as", "o.dta", "--projection", "4", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--projection needs"},
+        TArgsCase{"ElevationsUnknown",
+                  {"--save-as", "o.dta", "--elevations", "constant:", "n.dta"},
+                  EAction::Error,
+                  {},
+                  "--elevations needs"},
         TArgsCase{"ZoomOnScreenshot",
                   {"--screenshot", "s.png", "--zoom", "3:4", "n.dta"},
                   EAction::Screenshot,
@@ -128,6 +168,29 @@ TEST(CommandLine, DisplayEditsAndZoomAreKept) {
     EXPECT_FALSE(e.ResetEntityLabels);
     EXPECT_EQ(ParseCommandLine({"--zoom", "1:72", "n.dta"}).ZoomState, 1);
     EXPECT_EQ(ParseCommandLine({"--zoom", "6:1"}).ZoomState, 18);
+}
+
+TEST(CommandLine, GeometryStepsKeepTheirOrder) {
+    const TCommandLine c =
+        ParseCommandLine({"--save-as", "o.dta", "--translate", "1e3,-2.5", "--scale", "0.5", "--compute-xy",
+                          "--scale", "2,3", "--elevations", "triangulation", "--projection", "2", "n.dta"});
+    const TDisplayEdits e = DisplayEditsOf(c);
+    using K = TGeometryStep::TKind;
+    ASSERT_EQ(e.Geometry.size(), 5u);
+    const std::tuple<K, double, double, int> want[] = {{K::translate, 1000, -2.5, 0},
+                                                       {K::scale, 0.5, 0.5, 0},
+                                                       {K::xy, 0, 0, 0},
+                                                       {K::scale, 2, 3, 0},
+                                                       {K::elevations, 0, 0, 3}};
+    for (std::size_t i = 0; i < e.Geometry.size(); ++i) {
+        EXPECT_EQ(e.Geometry[i].Kind, std::get<0>(want[i])) << i;
+        EXPECT_EQ(e.Geometry[i].X, std::get<1>(want[i])) << i;
+        EXPECT_EQ(e.Geometry[i].Y, std::get<2>(want[i])) << i;
+        EXPECT_EQ(e.Geometry[i].Method, std::get<3>(want[i])) << i;
+    }
+    EXPECT_EQ(e.ProjectionMethod, 2);
+    EXPECT_FALSE(e.PivotNodeName);
+    EXPECT_TRUE(e.Any());
 }
 
 TEST(CommandLine, SaveAsTakesOutputAndVersion) {

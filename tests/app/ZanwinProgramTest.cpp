@@ -738,3 +738,80 @@ TEST(Zanwin, EditsWidthsAndLabelsFromTheCommandLine) {
     EXPECT_NE(r.err.find("Valid widths file not found. (Get Widths)"), std::string::npos) << r.err;
     EXPECT_FALSE(QFile::exists(refused));
 }
+
+namespace {
+
+// The node positions of a network file by serial number, and its geography.
+struct TNodeAt {
+    zan::TPoint at;
+    std::int32_t long_, lat, elev;
+};
+std::map<std::int32_t, TNodeAt> NodesOf(const QString& path) {
+    zan::TNetwork net;
+    zan::TWindowSettings window;
+    std::map<std::int32_t, TNodeAt> out;
+    EXPECT_EQ(zan::OpenNetworkFile(path.toLocal8Bit().toStdString(), net, window).code, zan::kFileOK);
+    net.Hash.ForEachNode([&](const zan::TNode& n) { out[n.snumb] = {n.Position(), n.long_, n.lat, n.elev}; });
+    return out;
+}
+
+} // namespace
+
+TEST(Zanwin, TransformsAndGeographyFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    const QString moved = dir.filePath(QStringLiteral("moved.dta"));
+    TRun r = RunZanwin({QStringLiteral("--save-as"), moved, QStringLiteral("--scale"), QStringLiteral("2"),
+                        QStringLiteral("--translate"), QStringLiteral("100,-50"), QStringLiteral("--rotate"),
+                        QStringLiteral("90"), sample});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Scale: 2 2\nTranslate: 100 -50\nRotate: 90\n");
+    // Serial numbers are given afresh when a file is read: the positions are compared as a whole.
+    std::multiset<std::pair<std::int32_t, std::int32_t>> want, got;
+    for (const auto& [serial, node] : NodesOf(sample)) {
+        // (x, y) -> (2x + 100, 2y - 50) -> a quarter turn: (-(2y - 50), 2x + 100).
+        want.insert({-(2 * node.at.y - 50), 2 * node.at.x + 100});
+    }
+    for (const auto& [serial, node] : NodesOf(moved))
+        got.insert({node.at.x, node.at.y});
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(got, want);
+
+    // Geography: a pivot with a longitude and latitude, then every point's by linear/cosine; a
+    // pivot that does not exist fails with the status line and writes nothing.
+    zan::TNetwork net;
+    zan::TWindowSettings window;
+    zan::THashEntry* cell = nullptr;
+    net.InitialNode.NType = 1;
+    zan::TNode* pivot = net.Hash.InsertNode(0, 0, 0, true, cell);
+    pivot->alabel = zan::TText("PIVOT");
+    pivot->long_ = -750000000;
+    pivot->lat = 400000000;
+    net.Hash.InsertNode(0, -10000, 0, true, cell);
+    net.Hash.fixrectangles(window);
+    const QString plain = dir.filePath(QStringLiteral("plain.dta"));
+    ASSERT_EQ(zan::SaveNetworkFile(plain.toLocal8Bit().toStdString(), net, window, 9).code, zan::kFileOK);
+    const QString placed = dir.filePath(QStringLiteral("placed.dta"));
+    r = RunZanwin({QStringLiteral("--save-as"), placed, QStringLiteral("--projection"), QStringLiteral("1"),
+                   QStringLiteral("--pivot"), QStringLiteral("PIVOT"), QStringLiteral("--pixels-per-degree"),
+                   QStringLiteral("-10000"), QStringLiteral("--compute-longlat"),
+                   QStringLiteral("--elevations"), QStringLiteral("constant:12.5"), plain});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Compute Long/Lat from XY: Finished\nCompute Elevations: Done\n");
+    const auto geo = NodesOf(placed);
+    ASSERT_EQ(geo.size(), 2u);
+    const auto north =
+        std::find_if(geo.begin(), geo.end(), [](const auto& n) { return n.second.at.y == -10000; });
+    ASSERT_NE(north, geo.end());
+    EXPECT_EQ(north->second.lat, 410000000) << "10000 plane units north of the pivot is one degree";
+    EXPECT_EQ(north->second.long_, -750000000);
+    EXPECT_EQ(north->second.elev, 125000);
+    const QString refused = dir.filePath(QStringLiteral("refused.dta"));
+    r = RunZanwin({QStringLiteral("--save-as"), refused, QStringLiteral("--projection"), QStringLiteral("1"),
+                   QStringLiteral("--pivot"), QStringLiteral("NOWHERE"), QStringLiteral("--compute-longlat"),
+                   plain});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Compute Long/Lat from XY: "), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(refused));
+}
