@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SampleWindowTest.h"
+
 #include "app/LabelDialogs.h"
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
@@ -24,19 +26,8 @@
 namespace zan {
 namespace {
 
-class DisplayCommands : public ::testing::Test {
+class DisplayCommands : public SampleWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        const QString copy = dir.filePath(QStringLiteral("town.dta"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAN_EXAMPLES "/sample.dta"), copy));
-        main.MessageHook = [](const QString&, const QString&, int) { return QMessageBox::Ok; };
-        main.show();
-        w = main.OpenFiles({copy}).front();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        ASSERT_FALSE(w->Network().Modified);
-    }
     void Press(const char* hint) {
         auto* button = main.findChild<QAction*>(QStringLiteral("button ") + QString::fromLatin1(hint));
         ASSERT_NE(button, nullptr) << hint;
@@ -51,9 +42,6 @@ protected:
             return dialog.result();
         };
     }
-    QTemporaryDir dir;
-    TZanMainWindow main;
-    TSketchPadWindow* w = nullptr;
 };
 
 TEST_F(DisplayCommands, LabelButtonsEditTheWindowsLabels) {

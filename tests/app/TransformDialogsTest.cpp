@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SampleWindowTest.h"
+
 #include <map>
 #include <vector>
 
@@ -118,26 +120,13 @@ TEST(TransformDialogs, TheDialogShowsTheSumsSoFar) {
     EXPECT_EQ(rotate.YField(), nullptr);
 }
 
-class TransformMenu : public ::testing::Test {
+class TransformMenu : public SampleWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        const QString copy = dir.filePath(QStringLiteral("town.dta"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAN_EXAMPLES "/sample.dta"), copy));
-        main.MessageHook = [](const QString&, const QString&, int) { return QMessageBox::Ok; };
-        main.show();
-        w = main.OpenFiles({copy}).front();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
     std::map<const TNetworkPoint*, TPoint> Positions() {
         std::map<const TNetworkPoint*, TPoint> out;
         w->Network().Hash.ForEachPoint([&](const TNetworkPoint& p) { out[&p] = p.Position(); });
         return out;
     }
-    QTemporaryDir dir;
-    TZanMainWindow main;
-    TSketchPadWindow* w = nullptr;
 };
 
 TEST_F(TransformMenu, ScaleByTwoAndUndoThroughTheMenuInEveryView) {

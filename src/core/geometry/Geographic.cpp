@@ -726,9 +726,11 @@ TGeoOutcome ComputeXYFromLongLat(TNetwork& net, TWindowSettings& w) {
     TGeoOutcome outcome;
     net.Hash.Reposition(
         [&](TNetworkPoint& p, TRealPoint& at) {
-            if (p.WorkIndex < 0)
-                return;
+            // Only the points numbered above: a point the table holds outside its cells keeps
+            // whatever number an earlier run gave it.
             const auto i = static_cast<std::size_t>(p.WorkIndex);
+            if (p.WorkIndex < 0 || i >= run.points.size() || run.points[i] != &p)
+                return;
             const TRealPoint to{pivotAt.x + run.x[i], pivotAt.y + run.y[i]};
             if (!std::isfinite(to.x) || !std::isfinite(to.y)) {
                 ++outcome.Failed;
