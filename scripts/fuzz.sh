@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang and runs it on its seed corpus.
-#   scripts/fuzz.sh [SECONDS] [network|dbase|program]   (default 600 seconds, the network file reader)
-# New inputs go to build/fuzz/corpus[-dbase|-program]; crashes and hangs are written to build/fuzz/findings.
+#   scripts/fuzz.sh [SECONDS] [network|dbase|program|update|shapefile|census]   (default 600 seconds, the network file reader)
+# New inputs go to build/fuzz/corpus[-dbase|-program|-update|-shapefile|-census]; crashes and hangs are written to build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -11,7 +11,8 @@ case "$target" in
   network) program=zan_fuzz_network_file; seeds=fuzz/corpus; corpus=build/fuzz/corpus ;;
   dbase) program=zan_fuzz_dbase; seeds=fuzz/corpus-dbase; corpus=build/fuzz/corpus-dbase ;;
   program) program=zan_fuzz_program; seeds=fuzz/corpus-program; corpus=build/fuzz/corpus-program ;;
-  *) echo "scripts/fuzz.sh: unknown target '$target' (network, dbase or program)" >&2; exit 2 ;;
+  update|shapefile|census) program=zan_fuzz_$target; seeds=fuzz/corpus-$target; corpus=build/fuzz/corpus-$target ;;
+  *) echo "scripts/fuzz.sh: unknown target '$target' (network, dbase, program, update, shapefile or census)" >&2; exit 2 ;;
 esac
 scripts/setup.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null

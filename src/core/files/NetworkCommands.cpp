@@ -392,19 +392,26 @@ int ExportShapefileCommand(const std::string& in, const std::string& out, const 
     return 0;
 }
 
+std::optional<TExtractFormat> ExtractFormNamed(const std::string& word) {
+    const std::array<std::pair<const char*, TExtractFormat>, 4> forms{{{"columnar", TExtractFormat::fixed},
+                                                                       {"comma", TExtractFormat::commas},
+                                                                       {"tab", TExtractFormat::tabs},
+                                                                       {"dbase", TExtractFormat::dbf}}};
+    for (const auto& [name, format] : forms) {
+        if (word == name)
+            return format;
+    }
+    return std::nullopt;
+}
+
 int ExtractCommand(const std::string& in, const std::string& out, const std::string& kind,
                    const std::string& form, std::ostream& err, TWhenDone whenDone) {
     if (!kind.empty() && kind != "nodes" && kind != "links") {
         err << "There is no extract kind " << kind << " (kinds: nodes, links).\n";
         return 1;
     }
-    const std::array<std::pair<const char*, TExtractFormat>, 4> forms{{{"columnar", TExtractFormat::fixed},
-                                                                       {"comma", TExtractFormat::commas},
-                                                                       {"tab", TExtractFormat::tabs},
-                                                                       {"dbase", TExtractFormat::dbf}}};
-    const auto chosen =
-        std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return form == f.first; });
-    if (!form.empty() && chosen == forms.end()) {
+    const std::optional<TExtractFormat> chosen = ExtractFormNamed(form);
+    if (!form.empty() && !chosen) {
         err << "There is no extract form " << form << " (forms: columnar, comma, tab, dbase).\n";
         return 1;
     }
@@ -418,7 +425,7 @@ int ExtractCommand(const std::string& in, const std::string& out, const std::str
         request.reports[1] = {};
     else if (kind == "links")
         request.reports[0] = {};
-    request.format = form.empty() ? window.Extract.extractform : chosen->second;
+    request.format = form.empty() ? window.Extract.extractform : *chosen;
     request.path = out;
     request.filterNodes = window.Extract.filternodes;
     request.polygonsOnly = window.Extract.ExtractPolygonsOnly;

@@ -127,6 +127,9 @@ int CalculateCommand(const std::string& in, const std::string& programPath, cons
 int ExportShapefileCommand(const std::string& in, const std::string& out, const std::string& kind,
                            std::ostream& err, TWhenDone whenDone = TWhenDone::Release);
 
+// The extract form a command-line word names: "columnar", "comma", "tab", "dbase"; nothing else.
+std::optional<TExtractFormat> ExtractFormNamed(const std::string& word);
+
 // Reads `in` and writes the extract of its saved report formats to `out`: nodes and links, or only
 // "nodes" or "links" (`kind`), in `form` ("columnar", "comma", "tab", "dbase"; empty: the saved
 // form). Reports "N Records written" on `err`. Returns 0, or 1 on any failure ("Cannot create

@@ -297,6 +297,17 @@ struct TElevationSettings {
     bool operator==(const TElevationSettings&) const = default;
 };
 
+// The shapefile import's own settings, kept by the window between imports but not in the network
+// file. The projection method and the Y scale and translations are the window's geographic
+// parameters (TGeoParameters: ProjectionMethod, ShapeYScale, ShapeXTranslate, ShapeYTranslate).
+struct TShapeImportSettings {
+    double ShapeScale = 100;       // ideal plane units ("pixels") per mile, for "Suggest"
+    double ShapeXScale = 10000;    // X scale of the Linear method
+    double MilesPerDegLat = 69.05; // miles per degree of latitude, for "Suggest"
+
+    bool operator==(const TShapeImportSettings&) const = default;
+};
+
 // The description box drawn into every picture of the network.
 struct TDescriptionBox {
     std::string project, organization, job, customer, author;
@@ -461,6 +472,7 @@ struct TWindowSettings {
     TUpdateOptions Update;
     std::int32_t ShapefileExportMethod = 0; // 0 everything, 1 nodes, 2 links, 3 polygons
     TElevationSettings Elevation;
+    TShapeImportSettings ShapeImport;
     bool FilterNodesNoLinks = false;
 
     double ViewportFactor() const { return zan::ViewportFactor(ZoomState); }
