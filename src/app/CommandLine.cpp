@@ -60,6 +60,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     bool optionsEnded = false;
     bool shortestPath = false;
     bool hasFrom = false;
+    QString importOption; // --update, --import-shapefile, --import-census or --import-script
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         const bool isOption = !optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
@@ -284,6 +285,25 @@ TCommandLine ParseCommandLine(const QStringList& args) {
                 return result;
             }
             result.Program = args.at(++i);
+        } else if (arg == QLatin1String("--update") || arg == QLatin1String("--import-shapefile") ||
+                   arg == QLatin1String("--import-census") || arg == QLatin1String("--import-script")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = arg == QLatin1String("--update")
+                                          ? QStringLiteral("option '--update' needs the table to read")
+                                          : QStringLiteral("option '%1' needs the file to import").arg(arg);
+                return result;
+            }
+            if (!importOption.isEmpty()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage =
+                    QStringLiteral("options '%1' and '%2' cannot be combined").arg(importOption, arg);
+                return result;
+            }
+            importOption = arg;
+            (arg == QLatin1String("--update") ? result.Table : result.Import) = args.at(++i);
+        } else if (arg == QLatin1String("--suggest")) {
+            result.Suggest = true;
         } else if (arg == QLatin1String("--shortest-path")) {
             shortestPath = true;
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
@@ -348,6 +368,56 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             return result;
         }
         result.Action = TCommandLine::EAction::ShortestPath;
+    }
+    if (!importOption.isEmpty()) {
+        const bool script = importOption == QLatin1String("--import-script");
+        if (script ? (result.Action != TCommandLine::EAction::Run || !result.File.isEmpty())
+                   : (result.Action != TCommandLine::EAction::SaveAs || shortestPath ||
+                      !result.Program.isEmpty())) {
+            result.Action = TCommandLine::EAction::Error;
+            result.ErrorMessage =
+                script ? QStringLiteral("option '--import-script' takes no other file or action")
+                       : QStringLiteral("option '%1' needs '--save-as OUT'").arg(importOption);
+            return result;
+        }
+        // An import's own settings: the projection method and the Y scale; nothing else of the
+        // display or geometry edits goes with it.
+        TCommandLine edits = result;
+        edits.ProjectionMethod.reset();
+        edits.PixelsPerDegree.reset();
+        const bool settings = result.ProjectionMethod || result.PixelsPerDegree;
+        const bool kindOk = importOption != QLatin1String("--update") || !result.KindGiven ||
+                            result.ShapeKind == QLatin1String("nodes") ||
+                            result.ShapeKind == QLatin1String("links");
+        if (edits.HasDisplayEdits() || (settings && (script || importOption == QLatin1String("--update"))) ||
+            (result.Suggest && importOption != QLatin1String("--import-shapefile")) || !kindOk ||
+            ((result.KindGiven || !result.ExtractForm.isEmpty()) &&
+             importOption != QLatin1String("--update"))) {
+            result.Action = TCommandLine::EAction::Error;
+            result.ErrorMessage =
+                QStringLiteral("option '%1' takes only the options its help names").arg(importOption);
+            return result;
+        }
+        if (importOption == QLatin1String("--update")) {
+            if (result.File.isEmpty()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("no network file given");
+                return result;
+            }
+            result.Action = TCommandLine::EAction::Update;
+        } else if (importOption == QLatin1String("--import-shapefile")) {
+            result.Action = TCommandLine::EAction::ImportShapefile;
+        } else if (importOption == QLatin1String("--import-census")) {
+            result.Action = TCommandLine::EAction::ImportCensus;
+        } else {
+            result.Action = TCommandLine::EAction::ImportScript;
+        }
+        return result;
+    }
+    if (result.Suggest) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage = QStringLiteral("option '--suggest' belongs to '--import-shapefile'");
+        return result;
     }
     if (result.HasDisplayEdits() && result.Action != TCommandLine::EAction::SaveAs &&
         result.Action != TCommandLine::EAction::Plot) {
@@ -444,6 +514,30 @@ QString UsageText() {
                           "                          Start does, write the result to OUT and exit;\n"
                           "                          statement errors are printed with their line and\n"
                           "                          nothing is written\n"
+                          "  --update TABLE [--kind nodes|links] [--form columnar|comma|tab|dbase]\n"
+                          "      --save-as OUT [--version V] FILE\n"
+                          "                          update FILE's elements from the table as FILE's\n"
+                          "                          saved formats and update options say (only the\n"
+                          "                          node or link formats with --kind; the table's\n"
+                          "                          form when not the saved one), write the result\n"
+                          "                          to OUT and exit\n"
+                          "  --import-shapefile SHP [--projection 0|1|2|3] [--pixels-per-degree S]\n"
+                          "      [--suggest] --save-as OUT [--version V] [FILE]\n"
+                          "                          import the shapefile's points, lines and polygons\n"
+                          "                          into FILE's network (or a new one) with FILE's\n"
+                          "                          import settings (0 linear, 1 equidistant, 2\n"
+                          "                          transverse Mercator, 3 Lambert conformal; S the Y\n"
+                          "                          scale; --suggest takes scales and translations\n"
+                          "                          from the file's box), write OUT and exit\n"
+                          "  --import-census FILE.RT1 [--projection 0|2|3] [--pixels-per-degree S]\n"
+                          "      --save-as OUT [--version V] [FILE]\n"
+                          "                          import a TIGER/Line 2000 file set (RT1, RT2, RTP,\n"
+                          "                          RTI) into FILE's network (or a new one), write\n"
+                          "                          OUT and exit\n"
+                          "  --import-script SCRIPT.sfs\n"
+                          "                          run a multiple-import script (open, append,\n"
+                          "                          import, calculate, formats, update, save) without\n"
+                          "                          windows and exit\n"
                           "  -h, --help              show this help and exit\n"
                           "  --version               show the version and exit\n"
                           "\n"

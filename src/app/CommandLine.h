@@ -23,7 +23,11 @@ struct TCommandLine {
         Extract,         // read File, write the extract of its saved report formats to Output, exit
         Calculate,       // read File, run the calculate program Program over it, write Output, exit
         PutWidths,       // read File, write its width settings to the width file Output, exit
-        Error,           // print ErrorMessage and the usage to stderr, exit with 1
+        Update,          // read File, update it from the table Table, write Output, exit
+        ImportShapefile, // read File (or start a new network), import the shapefile Import, write Output
+        ImportCensus, // read File (or start a new network), import the census files of Import, write Output
+        ImportScript, // run the multiple-import script Import, exit
+        Error,        // print ErrorMessage and the usage to stderr, exit with 1
     };
 
     EAction Action = EAction::Run;
@@ -39,6 +43,9 @@ struct TCommandLine {
     bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
     QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved
     QString Program;                             // Calculate: the program file (.pgm)
+    QString Table;                               // Update: the table to read
+    QString Import;                              // imports: the shapefile, census file or script
+    bool Suggest = false;                        // ImportShapefile: settings from the file's box
     // SaveAs and Plot: display changes made to the network read, in this order.
     bool ClearWidths = false;
     QString WidthFile;             // Get Widths from this width file

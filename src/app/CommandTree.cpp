@@ -99,6 +99,7 @@ const std::vector<TCommandDef>& SketchCommands() {
         {"tools.extract", "&Tools", "&Extract/Update...", "", false, false},
         {"tools.import.tiger", "&Tools/&Import", "&TIGER 2000", "", false, false},
         {"tools.import.shapefile", "&Tools/&Import", "&ArcGIS Shapefile", "", false, false},
+        {"tools.import.multiple", "&Tools/&Import", "&Multiple Shapefiles...", "", false, false},
         {"tools.exportshapefile", "&Tools", "Export Shapefile...", "", false, false},
         {"tools.coverage", "&Tools", "Polygon Coverage...", "", false, false},
         {"tools.overlay", "&Tools", "&Overlay Area...", "", false, false},

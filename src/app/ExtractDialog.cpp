@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,6 +31,7 @@
 #include "calc/NumberText.h"
 #include "interchange/Extract.h"
 #include "interchange/ReportFormats.h"
+#include "interchange/Update.h"
 #include "model/Network.h"
 #include "render/TextCodec.h"
 
@@ -186,10 +189,8 @@ TExtractDB::TExtractDB(TNetwork& net, TWindowSettings& window, QWidget* parent)
     connect(button(QStringLiteral("&Clear"), "Clear"), &QPushButton::clicked, this, [this] { Clear(); });
     connect(button(QStringLiteral("&Extract"), "Extract"), &QPushButton::clicked, this,
             [this] { Extract(); });
-    // Reading an extract back into the network comes with the update itself.
-    QPushButton* update = button(QStringLiteral("&Update"), "Update");
-    update->setEnabled(false);
-    update->setToolTip(QStringLiteral("Updating the network from a file is not available yet"));
+    updateButton_ = button(QStringLiteral("&Update"), "Update");
+    connect(updateButton_, &QPushButton::clicked, this, [this] { Update(); });
     connect(button(QStringLiteral("&Open"), "Open"), &QPushButton::clicked, this, [this] { OpenFormats(); });
     connect(button(QStringLiteral("&Save"), "Save"), &QPushButton::clicked, this, [this] { SaveFormats(); });
     outer->addLayout(buttons);
@@ -377,6 +378,68 @@ bool TExtractDB::Extract() {
         return false;
     }
     window_.Update.LastTXTName = LocalPath(QFileInfo(path).fileName());
+    return true;
+}
+
+bool TExtractDB::Update() {
+    if (Services.Message(FromLatin1(kUpdateCaption), FromLatin1(kUpdateConfirm),
+                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question) != QMessageBox::Ok)
+        return false;
+    {
+        TExtractSettings extract;
+        TUpdateOptions update;
+        if (!Read(extract, update))
+            return false;
+    }
+    TFileRequest ask;
+    ask.caption = FromLatin1(kUpdateCaption);
+    ask.filters = kTextFilter + QStringLiteral(";;") + kDbfFilter + QStringLiteral(";;All files (*)");
+    ask.selectedFilter = Separation() == TExtractFormat::dbf ? kDbfFilter : kTextFilter;
+    const QString path = Services.ChooseFile(ask);
+    if (path.isEmpty() || !Store())
+        return false;
+
+    // One update at a time: the button waits, and so does the rest of the dialog, while events run
+    // now and then to show the progress.
+    updateButton_->setEnabled(false);
+    setEnabled(false);
+    TUpdateResult result;
+    bool failed = false;
+    {
+        const TWaitCursor wait;
+        QElapsedTimer clock;
+        clock.start();
+        std::int64_t shown = 0;
+        const TUpdateProgress progress = [&](std::int64_t row) {
+            if (row - shown >= 1000 || clock.elapsed() >= 100 || row == 1) {
+                shown = row;
+                clock.restart();
+                if (Status)
+                    Status(QString::fromStdString(UpdateRowText(row)));
+                QCoreApplication::processEvents();
+            }
+            return true;
+        };
+        try {
+            result = UpdateAction(net_, window_, LocalPath(path), progress);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    }
+    if (Status && result.rows > 0)
+        Status(QString::fromStdString(UpdateRowText(result.rows)));
+    setEnabled(true);
+    updateButton_->setEnabled(true);
+    if (result.applied > 0 && Edited)
+        Edited();
+    if (failed || !result.ok) {
+        Services.Message(FromLatin1(kUpdateCaption), FromLatin1(kUpdateFailure), QMessageBox::Ok,
+                         QMessageBox::Warning);
+        return false;
+    }
+    if (const std::string errors = UpdateErrorText(result); !errors.empty())
+        Services.Message(FromLatin1(kUpdateErrorsCaption), ToQString(errors), QMessageBox::Ok,
+                         QMessageBox::Critical);
     return true;
 }
 

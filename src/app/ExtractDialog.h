@@ -42,8 +42,12 @@ public:
 
     TDialogServices Services;
     // Called when OK or "Save" changed the settings saved with the network (it is then marked
-    // modified), so that the program can note the edit.
+    // modified), and when "&Update" changed the network, so that the program can note the edit and
+    // repaint.
     std::function<void()> Edited;
+    // Shows the progress of "&Update" (the row being read, "1000 Lines"); the program puts it in
+    // its status bar.
+    std::function<void(const QString&)> Status;
 
     // The modes the shapefile export asks for: the extract must be a dBase table (the separation
     // shows "dBase" and cannot change, OK keeps the window's separation), or must take only the
@@ -66,6 +70,10 @@ public:
     // file was written.
     bool Extract();
     // "&Open" and "&Save" of a formats file; they return whether a file was read or written.
+    // "&Update": after the confirmation, the check of the transform fields and the choice of a
+    // file, stores the dialog's settings as OK does and updates the network from the file. Returns
+    // whether the file was read to its end (or the update stopped).
+    bool Update();
     bool OpenFormats();
     bool SaveFormats();
     void accept() override;
@@ -101,6 +109,7 @@ private:
     QLineEdit* newNodes_ = nullptr;
     QLineEdit* newLinks_ = nullptr;
     std::array<QLineEdit*, 4> transform_{}; // X scale, Y scale, X translation, Y translation
+    QPushButton* updateButton_ = nullptr;
 };
 
 } // namespace zan

@@ -51,7 +51,10 @@
 #include "app/CommandTree.h"
 #include "app/PreferencesDialog.h"
 #include "app/SchemaDialogs.h"
+#include "app/MultipleImportDialog.h"
 #include "app/ShapefileExportDialog.h"
+#include "app/ShapefileImportDialog.h"
+#include "app/TigerImportDialog.h"
 #include "app/ShortestPathDialog.h"
 #include "app/SketchPadWindow.h"
 #include "app/SpliceRulesDialog.h"
@@ -708,6 +711,9 @@ void TZanMainWindow::ConnectCommands() {
     on("tools.extract", withActive([this](TSketchPadWindow& w) { ExtractUpdate(w); }));
     on("tools.calculate", withActive([this](TSketchPadWindow& w) { Calculate(w); }));
     on("tools.exportshapefile", withActive([this](TSketchPadWindow& w) { ExportShapefile(w); }));
+    on("tools.import.shapefile", withActive([this](TSketchPadWindow& w) { ImportShapefile(w); }));
+    on("tools.import.tiger", withActive([this](TSketchPadWindow& w) { ImportCensus(w); }));
+    on("tools.import.multiple", [this] { MultipleImport(); });
     // Schema, Definitions: OK repaints the window, and a schema that changed marks the network modified.
     auto schemaDefined = [this](TSketchPadWindow& w, const TSchemaEditOutcome& outcome) {
         if (!outcome.accepted)
@@ -1099,21 +1105,23 @@ void TZanMainWindow::TransformNetwork(TSketchPadWindow& window, TransformAction 
     UpdateCommandStates();
 }
 
+void TZanMainWindow::NetworkRebuilt(TSketchPadWindow& window) {
+    window.SettingsChanged();
+    for (TWindowId id : Table_.SameBase(window.Id)) {
+        TSketchPadWindow* view = WidgetOf(id);
+        if (view == nullptr || view == &window)
+            continue;
+        TWindowSettings& v = view->Settings();
+        const TWindowSettings& s = window.Settings();
+        std::tie(v.XMin, v.YMin, v.XMax, v.YMax) = std::tie(s.XMin, s.YMin, s.XMax, s.YMax);
+        view->SettingsChanged();
+    }
+    NetworkEdited(&window);
+}
+
 void TZanMainWindow::ComputeLongLat(TSketchPadWindow& window, QWidget* parent) {
     // "Compute XY from Long/Lat" moves points: every view takes the new extents.
-    const auto changed = [this, &window] {
-        window.SettingsChanged();
-        for (TWindowId id : Table_.SameBase(window.Id)) {
-            TSketchPadWindow* view = WidgetOf(id);
-            if (view == nullptr || view == &window)
-                continue;
-            TWindowSettings& v = view->Settings();
-            const TWindowSettings& s = window.Settings();
-            std::tie(v.XMin, v.YMin, v.XMax, v.YMax) = std::tie(s.XMin, s.YMin, s.XMax, s.YMax);
-            view->SettingsChanged();
-        }
-        NetworkEdited(&window);
-    };
+    const auto changed = [this, &window] { NetworkRebuilt(window); };
     // The projection settings are saved with the network.
     if (RunComputeLongLat(parent, ToolDialogServices(parent), window.Network(), window.Settings(), changed)) {
         window.Network().Modified = true;
@@ -1433,6 +1441,16 @@ bool TZanMainWindow::Save(TSketchPadWindow& window) {
     return Write(window, window.CurrentName, kCurrentVersion);
 }
 
+bool TZanMainWindow::SaveTo(TSketchPadWindow& window, const QString& path) {
+    const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
+    int version = kCurrentVersion;
+    for (const TFileType& type : kFileTypes) {
+        if (suffix == QLatin1String(ExtensionOfVersion(type.version)))
+            version = type.version;
+    }
+    return Write(window, path, version);
+}
+
 bool TZanMainWindow::SaveAs(TSketchPadWindow& window) {
     QString filter;
     const QStringList chosen = ChooseFiles(QStringLiteral("Save As"), true, false, &filter);
@@ -1477,9 +1495,13 @@ bool TZanMainWindow::Append(TSketchPadWindow& window) {
     const QStringList chosen = ChooseFiles(QStringLiteral("Append"), false, false);
     if (chosen.isEmpty())
         return false;
+    return AppendFile(window, chosen.front(), useAppended);
+}
+
+bool TZanMainWindow::AppendFile(TSketchPadWindow& window, const QString& path, bool useAppendedSystemValues) {
     FileOperation_ = true;
-    const TReadReport report = AppendNetworkFile(chosen.front().toLocal8Bit().toStdString(), window.Network(),
-                                                 window.Settings(), useAppended);
+    const TReadReport report = AppendNetworkFile(path.toLocal8Bit().toStdString(), window.Network(),
+                                                 window.Settings(), useAppendedSystemValues);
     FileOperation_ = false;
     if (report.code != kFileOK) {
         // Nothing was appended: the window and its network stay exactly as they were.
@@ -1809,7 +1831,12 @@ void TZanMainWindow::MarkShortestPaths(TSketchPadWindow& window) {
 void TZanMainWindow::ExtractUpdate(TSketchPadWindow& window) {
     TExtractDB dialog(window.Network(), window.Settings(), this);
     dialog.Services = ToolDialogServices(&dialog);
-    dialog.Edited = [this, &window] { NetworkEdited(&window); };
+    // An update may add and move elements: every view takes the new extents.
+    dialog.Edited = [this, &window] { NetworkRebuilt(window); };
+    dialog.Status = [this](const QString& text) {
+        StatusPanel(4)->setText(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     RunDialog(dialog);
 }
 
@@ -1818,6 +1845,97 @@ void TZanMainWindow::ExportShapefile(TSketchPadWindow& window) {
     dialog.Services = ToolDialogServices(&dialog);
     dialog.Edited = [this, &window] { NetworkEdited(&window); };
     RunDialog(dialog);
+}
+
+void TZanMainWindow::ImportShapefile(TSketchPadWindow& window) {
+    const bool wasBusy = Busy;
+    Busy = true;
+    RunShapefileImport(this, ToolDialogServices(this), window.Network(), window.Settings(), [this, &window] {
+        window.createtime = QDateTime::currentDateTime();
+        NetworkRebuilt(window);
+    });
+    Busy = wasBusy;
+    // OK stores the projection settings, which are saved with the network.
+    if (window.Network().Modified)
+        NetworkEdited(&window);
+}
+
+void TZanMainWindow::ImportCensus(TSketchPadWindow& window) {
+    const bool wasBusy = Busy;
+    Busy = true;
+    RunTigerImport(this, ToolDialogServices(this), window.Network(), window.Settings(),
+                   [this, &window] { NetworkRebuilt(window); });
+    Busy = wasBusy;
+    if (window.Network().Modified)
+        NetworkEdited(&window);
+}
+
+// The multiple-import script's actions on the program's windows: the active window is the current
+// network, "Open Network" opens a window that becomes active.
+class TWindowImportHost : public TImportHost {
+public:
+    explicit TWindowImportHost(TZanMainWindow& main) : main_(main) {}
+    bool HasNetwork() const override { return main_.ActiveSketch() != nullptr; }
+    TImportStepResult Perform(TImportAction action, const std::string& file) override {
+        TImportStepResult result;
+        const QString path = QString::fromLocal8Bit(file);
+        TSketchPadWindow* window = main_.ActiveSketch();
+        switch (action) {
+        case TImportAction::OpenNetwork: {
+            const QList<TSketchPadWindow*> opened = main_.OpenFiles({path}, false);
+            if (opened.isEmpty()) {
+                result.ok = false; // the reader's message was shown
+                return result;
+            }
+            if (window != nullptr)
+                CopyImportSettings(window->Settings(), opened.front()->Settings());
+            main_.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(opened.front()->parentWidget()));
+            return result;
+        }
+        case TImportAction::AppendNetwork:
+            result.ok = main_.AppendFile(*window, path, false);
+            return result;
+        case TImportAction::SaveAs:
+        case TImportAction::SaveAsClose:
+            result.ok = main_.SaveTo(*window, path);
+            if (result.ok && action == TImportAction::SaveAsClose) {
+                // The running script keeps the user from closing windows, not itself.
+                const bool busy = main_.Busy;
+                main_.Busy = false;
+                window->parentWidget()->close();
+                main_.Busy = busy;
+            }
+            return result;
+        default:
+            result = PerformNetworkAction(action, file, window->Network(), window->Settings());
+            if (action == TImportAction::ShapefileImport && result.changed)
+                window->createtime = QDateTime::currentDateTime();
+            if (result.changed)
+                main_.NetworkRebuilt(*window);
+            return result;
+        }
+    }
+
+private:
+    TZanMainWindow& main_;
+};
+
+TMultipleImportDB* TZanMainWindow::MultipleImport() {
+    if (MultipleImport_ == nullptr) {
+        MultipleImport_ = new TMultipleImportDB(this);
+        MultipleImport_->Services = ToolDialogServices(MultipleImport_);
+        MultipleImport_->MakeHost = [this]() -> std::unique_ptr<TImportHost> {
+            return std::make_unique<TWindowImportHost>(*this);
+        };
+        MultipleImport_->Events = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+        MultipleImport_->Running = [this](bool running) {
+            Busy = running;
+            UpdateCommandStates();
+        };
+    }
+    MultipleImport_->show();
+    MultipleImport_->raise();
+    return MultipleImport_;
 }
 
 // ---------------------------------------------------------------------------------------------

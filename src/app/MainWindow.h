@@ -35,6 +35,8 @@ namespace zan {
 
 class TSketchPadWindow;
 class TNetwork;
+class TMultipleImportDB;
+class TWindowImportHost;
 struct TDialogServices;
 struct TReadReport;
 struct TWriteReport;
@@ -80,6 +82,11 @@ public:
     bool SaveAs(TSketchPadWindow& window);
     // File, Append: the elements of another network file into the window's network.
     bool Append(TSketchPadWindow& window);
+    // Appends the network file `path` with the program's messages; whether anything was appended.
+    bool AppendFile(TSketchPadWindow& window, const QString& path, bool useAppendedSystemValues);
+    // Writes the window's network to `path` in the version its extension names (".dt1" .. ".dt7",
+    // else the current one); on success the network takes the name. Whether it was written.
+    bool SaveTo(TSketchPadWindow& window, const QString& path);
 
     // The file named on the command line: opened when it exists (an untouched first window makes
     // way for it), ignored otherwise.
@@ -143,6 +150,12 @@ public:
     std::function<void(TSketchPadWindow&, TCalcProgram&, TCalcRunState&)> CalculateHook;
     // Tools, Export Shapefile...: the shapefile export dialog on the window.
     void ExportShapefile(TSketchPadWindow& window);
+    // Tools, Import, ArcGIS Shapefile and TIGER 2000: the import dialogs on the window; an import
+    // that changed the network repaints every view of it and marks it modified.
+    void ImportShapefile(TSketchPadWindow& window);
+    void ImportCensus(TSketchPadWindow& window);
+    // Tools, Import, Multiple Shapefiles...: shows the modeless script window (made once).
+    TMultipleImportDB* MultipleImport();
 
     // Where each of the six toolbars is: shown or not, its dock row (counting the rows of shown
     // toolbars from the top) and its position in the row, in pixels.
@@ -198,6 +211,10 @@ private:
     void SaveRecentFiles() const;
     void FillReopenMenus();
     void NetworkEdited(TSketchPadWindow* window);
+    // After a command that added or moved many elements (imports, updates, Compute XY): every view
+    // of the network takes the new extents, repaints, and the network counts as modified.
+    void NetworkRebuilt(TSketchPadWindow& window);
+    friend class TWindowImportHost;
     // A display setting of the window (or, with allViews, of its network: every view) changed:
     // the network is modified, the symbol and label reaches are recomputed and the views repaint.
     void DisplayChanged(TSketchPadWindow& window, bool allViews);
@@ -244,6 +261,7 @@ private:
     TRecentFiles Recent_;
     QTimer BackupTimer_;
     bool FileOperation_ = false;
+    TMultipleImportDB* MultipleImport_ = nullptr; // owned as a child of the frame
     int StatusPressX_ = -1;
     QAction* FinishButton_ = nullptr;
     QAction* UndeleteButton_ = nullptr; // enabled while the active window has deletions to undo

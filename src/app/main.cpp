@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "files/ImportCommands.h"
 #include "files/NetworkCommands.h"
 #include "render/PlotImage.h"
 
@@ -109,6 +110,28 @@ int main(int argc, char* argv[]) {
             commandLine.File.toLocal8Bit().toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
             commandLine.KindGiven ? commandLine.ShapeKind.toStdString() : std::string(),
             commandLine.ExtractForm.toStdString(), std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::Update:
+        return zan::UpdateCommand(
+            commandLine.File.toLocal8Bit().toStdString(), commandLine.Table.toLocal8Bit().toStdString(),
+            commandLine.KindGiven ? commandLine.ShapeKind.toStdString() : std::string(),
+            commandLine.ExtractForm.toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
+            commandLine.Version, std::cout, std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::ImportShapefile:
+    case zan::TCommandLine::EAction::ImportCensus: {
+        zan::TImportOptions options;
+        options.ProjectionMethod = commandLine.ProjectionMethod;
+        options.PixelsPerDegree = commandLine.PixelsPerDegree;
+        options.Suggest = commandLine.Suggest;
+        const auto command = commandLine.Action == zan::TCommandLine::EAction::ImportShapefile
+                                 ? zan::ImportShapefileCommand
+                                 : zan::ImportCensusCommand;
+        return command(commandLine.Import.toLocal8Bit().toStdString(),
+                       commandLine.File.toLocal8Bit().toStdString(),
+                       commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version, options,
+                       std::cout, std::cerr, kWhenDone);
+    }
+    case zan::TCommandLine::EAction::ImportScript:
+        return zan::ImportScriptCommand(commandLine.Import.toLocal8Bit().toStdString(), std::cout, std::cerr);
     case zan::TCommandLine::EAction::Plot: {
         // Drawing into an image, SVG or PDF needs no display, but brushes, fonts and bitmaps need a
         // QGuiApplication: it runs on the offscreen platform whatever the environment names.

@@ -524,7 +524,7 @@ TEST_F(ExtractDialogs, ExtractWritesTheDialogsLinesAndRemembersTheFile) {
         dynamic_cast<TExtractDB&>(dialog).FormatLine(0, 1)->setText(QStringLiteral("NName,TM"));
         Radio(dialog, QStringLiteral("Data Field Separation"), QStringLiteral("Commas"))->click();
         Button(dialog, "Extract")->click();
-        EXPECT_FALSE(Button(dialog, "Update")->isEnabled());
+        EXPECT_TRUE(Button(dialog, "Update")->isEnabled());
         dialog.reject();
     });
     EXPECT_EQ(captions, QStringList{QStringLiteral("Extract")});

@@ -96,6 +96,24 @@ const std::vector<TRunCase> kRuns = {
      1,
      "",
      "--kind needs nodes, links, polygons or everything"},
+    {"UpdateWithoutSaveAs", {"--update", "t.csv", "net.dta"}, 1, "", "'--update' needs '--save-as OUT'"},
+    {"UpdateWithoutNetwork", {"--update", "t.csv", "--save-as", "o.dta"}, 1, "", "no network file given"},
+    {"ImportWithATransform",
+     {"--import-shapefile", "a.shp", "--rotate", "5", "--save-as", "o.dta"},
+     1,
+     "",
+     "'--import-shapefile' takes only the options its help names"},
+    {"TwoImports",
+     {"--import-shapefile", "a.shp", "--import-census", "b.RT1", "--save-as", "o.dta"},
+     1,
+     "",
+     "options '--import-shapefile' and '--import-census' cannot be combined"},
+    {"ScriptWithAFile",
+     {"--import-script", "s.sfs", "net.dta"},
+     1,
+     "",
+     "'--import-script' takes no other file"},
+    {"SuggestAlone", {"--suggest", "--save-as", "o.dta", "net.dta"}, 1, "", "'--suggest' belongs to"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),
@@ -814,4 +832,174 @@ TEST(Zanwin, TransformsAndGeographyFromTheCommandLine) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Compute Long/Lat from XY: "), std::string::npos) << r.err;
     EXPECT_FALSE(QFile::exists(refused));
+}
+
+namespace imports {
+
+// Places fields at their 1-based columns of a fixed-width census record.
+std::string Record(std::size_t length, std::initializer_list<std::pair<std::size_t, std::string>> fields) {
+    std::string line(length, ' ');
+    for (const auto& [column, text] : fields)
+        line.replace(column - 1, text.size(), text);
+    return line;
+}
+
+// A number right-aligned in `width` columns.
+std::string Right(long long value, int width) {
+    std::string text = std::to_string(value);
+    return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), ' ') +
+           text;
+}
+
+int Count(const std::string& info, const std::string& name) {
+    const std::size_t at = info.find(name + ": ");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size() + 2));
+}
+
+void Write(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+} // namespace imports
+
+// Shapefiles, tables, census files and scripts come in on the command line.
+TEST(Zanwin, ImportsAndUpdatesFromTheCommandLine) {
+    using namespace imports;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    const TRun sampleInfo = RunZanwin({QStringLiteral("--info"), sample});
+    const int sampleLinks = Count(sampleInfo.out, "links");
+    ASSERT_GT(sampleLinks, 0) << sampleInfo.out;
+
+    // The town's roads out as a shapefile and into a new network.
+    const QString roads = dir.filePath(QStringLiteral("roads.shp"));
+    const TRun exported = RunZanwin({QStringLiteral("--export-shapefile"), roads, sample});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const int records = std::stoi(exported.err);
+    ASSERT_GT(records, 10);
+    const QString imported = dir.filePath(QStringLiteral("imported.dta"));
+    const TRun import =
+        RunZanwin({QStringLiteral("--import-shapefile"), roads, QStringLiteral("--projection"),
+                   QStringLiteral("1"), QStringLiteral("--suggest"), QStringLiteral("--save-as"), imported});
+    ASSERT_EQ(import.exitCode, 0) << import.err;
+    EXPECT_EQ(import.err, "");
+    EXPECT_NE(import.out.find(std::to_string(records)), std::string::npos) << import.out;
+    const TRun importedInfo = RunZanwin({QStringLiteral("--info"), imported});
+    EXPECT_EQ(Count(importedInfo.out, "links"), records) << importedInfo.out;
+
+    // What is not a shapefile stops the import and writes nothing.
+    const QString notShp = dir.filePath(QStringLiteral("not.shp"));
+    Write(notShp, std::string(300, 'x'));
+    const QString none = dir.filePath(QStringLiteral("none.dta"));
+    const TRun refused =
+        RunZanwin({QStringLiteral("--import-shapefile"), notShp, QStringLiteral("--save-as"), none});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Valid update file not found. (Shape File)"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(QFile::exists(none));
+
+    // An extract of the zones edited elsewhere comes back through the update.
+    const QString zones = dir.filePath(QStringLiteral("zones.csv"));
+    ASSERT_EQ(RunZanwin({QStringLiteral("--extract"), zones, QStringLiteral("--kind"),
+                         QStringLiteral("nodes"), QStringLiteral("--form"), QStringLiteral("comma"), sample})
+                  .exitCode,
+              0);
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                        "rows[0][3]='4321'\n"
+                        "csv.writer(open(sys.argv[1],'w',newline='')).writerows(rows)\nprint(rows[0][0])"),
+         zones});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const std::string zone = python.readAllStandardOutput().trimmed().toStdString();
+    ASSERT_FALSE(zone.empty());
+    const QString updated = dir.filePath(QStringLiteral("updated.dta"));
+    const TRun update = RunZanwin({QStringLiteral("--update"), zones, QStringLiteral("--kind"),
+                                   QStringLiteral("nodes"), QStringLiteral("--save-as"), updated, sample});
+    ASSERT_EQ(update.exitCode, 0) << update.err;
+    EXPECT_EQ(update.out, "13 rows read, 13 applied, 0 nodes made, 0 links made\n");
+    const QString again = dir.filePath(QStringLiteral("again.csv"));
+    ASSERT_EQ(RunZanwin({QStringLiteral("--extract"), again, QStringLiteral("--kind"),
+                         QStringLiteral("nodes"), QStringLiteral("--form"), QStringLiteral("comma"), updated})
+                  .exitCode,
+              0);
+    QFile back(again);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    const QList<QByteArray> first = back.readLine().split(',');
+    ASSERT_GT(first.size(), 3);
+    EXPECT_EQ(first[0].toStdString(), "\"" + zone + "\"");
+    EXPECT_EQ(first[3].trimmed().toStdString(), "4321");
+    const TRun missingTable = RunZanwin({QStringLiteral("--update"), dir.filePath(QStringLiteral("no.csv")),
+                                         QStringLiteral("--save-as"), none, sample});
+    EXPECT_EQ(missingTable.exitCode, 1);
+    EXPECT_NE(missingTable.err.find("Valid update file not found. (Update)"), std::string::npos)
+        << missingTable.err;
+    EXPECT_FALSE(QFile::exists(none));
+
+    // A script opens the town, imports its own roads again, skips a missing file and saves.
+    const QString out = dir.filePath(QStringLiteral("script.dta"));
+    const QString script = dir.filePath(QStringLiteral("s.sfs"));
+    Write(script, "1 " + sample.toStdString() + "\r\n3 " +
+                      dir.filePath(QStringLiteral("gone.shp")).toStdString() + "\r\n3 " +
+                      roads.toStdString() + "\r\n7 " + out.toStdString() + "\r\n");
+    const TRun scripted = RunZanwin({QStringLiteral("--import-script"), script});
+    ASSERT_EQ(scripted.exitCode, 0) << scripted.err;
+    EXPECT_NE(scripted.err.find("line 2 skipped"), std::string::npos) << scripted.err;
+    EXPECT_NE(scripted.out.find("3 lines run, 1 skipped"), std::string::npos) << scripted.out;
+    EXPECT_EQ(Count(RunZanwin({QStringLiteral("--info"), out}).out, "links"), sampleLinks + records);
+
+    // Three chains around one polygon, from hand-written census records.
+    const QString base = dir.filePath(QStringLiteral("TGR99999"));
+    struct Chain {
+        long long tlid, fromLon, fromLat, toLon, toLat;
+    };
+    const Chain chains[] = {{101, -75000000, 40000000, -74990000, 40000000},
+                            {102, -74990000, 40000000, -74995000, 40010000},
+                            {103, -74995000, 40010000, -75000000, 40000000}};
+    std::string rt1, rti;
+    for (const Chain& c : chains) {
+        rt1 += Record(228, {{1, "1"},
+                            {6, Right(c.tlid, 10)},
+                            {20, "Main St"},
+                            {56, "A41"},
+                            {191, Right(c.fromLon, 10)},
+                            {201, Right(c.fromLat, 9)},
+                            {210, Right(c.toLon, 10)},
+                            {220, Right(c.toLat, 9)}}) +
+               "\r\n";
+        rti += Record(52, {{1, "I"},
+                           {6, Right(c.tlid, 10)},
+                           {22, "12345"},
+                           {27, Right(7, 10)},
+                           {37, "12345"},
+                           {42, Right(0, 10)}}) +
+               "\r\n";
+    }
+    Write(base + QStringLiteral(".RT1"), rt1);
+    Write(base + QStringLiteral(".RT2"), "");
+    Write(base + QStringLiteral(".RTP"), Record(45, {{1, "P"},
+                                                     {11, "12345"},
+                                                     {16, Right(7, 10)},
+                                                     {26, Right(-74995000, 10)},
+                                                     {36, Right(40003000, 9)}}) +
+                                             "\r\n");
+    Write(base + QStringLiteral(".RTI"), rti);
+    const QString census = dir.filePath(QStringLiteral("census.dta"));
+    const TRun tiger = RunZanwin({QStringLiteral("--import-census"), base + QStringLiteral(".RT1"),
+                                  QStringLiteral("--save-as"), census});
+    ASSERT_EQ(tiger.exitCode, 0) << tiger.err;
+    const std::string censusInfo = RunZanwin({QStringLiteral("--info"), census}).out;
+    EXPECT_EQ(Count(censusInfo, "links"), 3) << censusInfo;
+    EXPECT_EQ(Count(censusInfo, "polygons"), 1) << censusInfo;
+    QFile::remove(base + QStringLiteral(".RTI"));
+    const TRun missingSet = RunZanwin({QStringLiteral("--import-census"), base + QStringLiteral(".RT1"),
+                                       QStringLiteral("--save-as"), none});
+    EXPECT_EQ(missingSet.exitCode, 1);
+    EXPECT_NE(missingSet.err.find("Valid update file not found. (Tiger 2000)"), std::string::npos)
+        << missingSet.err;
 }
