@@ -60,6 +60,8 @@ TMultipleImportDB::TMultipleImportDB(QWidget* parent)
     }
     numberButtons_[0]->setChecked(true);
     layout->addWidget(pages_);
+    // Wide enough for every page's tab and a full path in the file names.
+    setMinimumWidth(720);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));

@@ -57,7 +57,7 @@ public:
     TImportScriptRun Execute();
     // "Set File Name": the selected line's file through the file dialog.
     void SetFileName();
-    // "Open" and "Save" of an import specification file; whether a file was read or written.
+    // "Open" and "Save" of a script file (".sfs"); whether a file was read or written.
     bool OpenScript();
     bool SaveScript();
     void Clear();

@@ -1,7 +1,5 @@
 #include "files/ImportCommands.h"
 
-#include <functional>
-
 #include "files/NetworkFile.h"
 #include "interchange/CensusImport.h"
 #include "interchange/ImportScript.h"
@@ -12,30 +10,6 @@
 namespace zan {
 
 namespace {
-
-// Reads `in` (nothing for a new network), lets `change` work on the network (false: exit status 1,
-// having said why) and writes it to `out` in `version`.
-int ImportInto(const std::string& in, const std::string& out, int version, std::ostream& err,
-               TWhenDone whenDone, const std::function<bool(TNetwork&, TWindowSettings&)>& change) {
-    if (HeaderOfVersion(version) == nullptr) {
-        err << "There is no network file version " << version << " (versions: 1, 3, 4, 5, 6, 7, 8, 9).\n";
-        return 1;
-    }
-    const TCommandNetwork net(whenDone);
-    TWindowSettings window;
-    if (!in.empty() && !OpenForCommand(in, *net, window, err))
-        return 1;
-    if (!change(*net, window))
-        return 1;
-    const TWriteReport written = SaveNetworkFile(out, *net, window, version);
-    if (written.realErrors > 0)
-        err << "Real number errors converted to 0\n";
-    if (written.code != kFileOK) {
-        err << "Network write error " << written.code << " (Cannot Write File)\n";
-        return 1;
-    }
-    return 0;
-}
 
 void ApplyOptions(const TImportOptions& options, TWindowSettings& window) {
     if (options.ProjectionMethod)
@@ -54,7 +28,7 @@ int UpdateCommand(const std::string& in, const std::string& table, const std::st
         err << "There is no table form " << form << " (forms: columnar, comma, tab, dbase).\n";
         return 1;
     }
-    return ImportInto(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+    return ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
         if (chosen)
             window.Extract.extractform = *chosen;
         if (kind == "nodes")
@@ -78,7 +52,7 @@ int UpdateCommand(const std::string& in, const std::string& table, const std::st
 int ImportShapefileCommand(const std::string& shp, const std::string& in, const std::string& out, int version,
                            const TImportOptions& options, std::ostream& report, std::ostream& err,
                            TWhenDone whenDone) {
-    return ImportInto(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+    return ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
         ApplyOptions(options, window);
         if (options.Suggest && !SuggestShapeSettings(shp, window)) {
             err << shp << ": " << kShapeImportFailure << " (" << kShapeImportCaption << ")\n";
@@ -97,7 +71,7 @@ int ImportShapefileCommand(const std::string& shp, const std::string& in, const 
 int ImportCensusCommand(const std::string& anyFile, const std::string& in, const std::string& out,
                         int version, const TImportOptions& options, std::ostream& report, std::ostream& err,
                         TWhenDone whenDone) {
-    return ImportInto(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
+    return ReadChangeWrite(in, out, version, err, whenDone, [&](TNetwork& net, TWindowSettings& window) {
         ApplyOptions(options, window);
         const TCensusImportResult imported = ImportCensusLines(net, window, anyFile);
         report << CensusImportSummary(imported) << "\n";

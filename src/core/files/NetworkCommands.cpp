@@ -116,10 +116,6 @@ int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err, T
     return 0;
 }
 
-namespace {
-
-// Reads `in`, lets `change` work on the network (false: stop with exit status 1, having said why on
-// `err`) and writes the network to `out` in `version`.
 int ReadChangeWrite(const std::string& in, const std::string& out, int version, std::ostream& err,
                     TWhenDone whenDone, const std::function<bool(TNetwork&, TWindowSettings&)>& change) {
     if (HeaderOfVersion(version) == nullptr) {
@@ -128,9 +124,7 @@ int ReadChangeWrite(const std::string& in, const std::string& out, int version, 
     }
     const TCommandNetwork net(whenDone);
     TWindowSettings window;
-    const TReadReport report = OpenNetworkFile(in, *net, window);
-    ReportDropped(report, err);
-    if (ReadFailed(report, err))
+    if (!in.empty() && !OpenForCommand(in, *net, window, err))
         return 1;
     if (change && !change(*net, window))
         return 1;
@@ -143,8 +137,6 @@ int ReadChangeWrite(const std::string& in, const std::string& out, int version, 
     }
     return 0;
 }
-
-} // namespace
 
 std::optional<TWidthStatus> WidthStatusNamed(const std::string& word, bool nodes) {
     if (word == "none")

@@ -2,6 +2,7 @@
 // convert it to another version.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -39,6 +40,12 @@ private:
     std::unique_ptr<TNetwork> net_;
     TWhenDone whenDone_;
 };
+
+// Reads `in` (nothing: a new network with the new-network defaults), lets `change` work on the
+// network (false: stop with exit status 1, having said why on `err`) and writes the network to `out`
+// in `version`. Returns the exit status.
+int ReadChangeWrite(const std::string& in, const std::string& out, int version, std::ostream& err,
+                    TWhenDone whenDone, const std::function<bool(TNetwork&, TWindowSettings&)>& change);
 
 // "name: value" lines: version, nodes, links, shape points, polygons (drawn elements), the named
 // node and link types with their attribute counts, and the extents.

@@ -126,7 +126,7 @@ private:
 
 inline constexpr const char* kImportScriptCaption = "Multiple Shapefiles Import";
 inline constexpr const char* kImportNoNetwork = "No network is open for this action.";
-inline constexpr const char* kImportScriptReadFailure = "Cannot read import specification file.";
-inline constexpr const char* kImportScriptWriteFailure = "Cannot write import specification file.";
+inline constexpr const char* kImportScriptReadFailure = "Cannot read import script file.";
+inline constexpr const char* kImportScriptWriteFailure = "Cannot write import script file.";
 
 } // namespace zan

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "files/NetworkFile.h"
 #include "interchange/ImportScript.h"
 #include "interchange/ReportFormats.h"
+#include "interchange/ShapefileExport.h"
+#include "interchange/ShapefileImport.h"
+#include "interchange/Update.h"
 #include "model/Network.h"
 
 namespace zan {
@@ -215,6 +219,67 @@ TEST_F(ImportScriptTest, MemoryHostOpensSavesAndClosesNetworks) {
     EXPECT_EQ(failed.failedLine, 7);
     EXPECT_EQ(failed.message, kFormatsReadFailure);
     EXPECT_EQ(failed.caption, kFormatsCaption);
+}
+
+// The town's local streets out as a shapefile with its attribute table, then in again as a script
+// does it: the geometry by the import, the names and values by an update of the table with assumed
+// names. Every street comes back with its name and values.
+TEST_F(ImportScriptTest, ShapefileAndTableBringBackNamesAndValues) {
+    const std::string sample = fs::path(ZAN_EXAMPLES_DIR "/sample.dta").string();
+    TNetwork town;
+    TWindowSettings townWindow;
+    ASSERT_EQ(OpenNetworkFile(sample, town, townWindow).code, kFileOK);
+    const int type = town.InitialLink.LType;
+    const TEntityType& schema = town.LinkDef.Classs[static_cast<std::size_t>(type)];
+    ASSERT_GT(schema.atcount, 0);
+    const std::string stem = Path("local");
+    const TShapeWriteResult written =
+        WriteShapeSet(town, townWindow, TShapeKind::links, type, stem, false, true);
+    ASSERT_TRUE(written.ok) << written.failedFile;
+    ASSERT_GT(written.records, 5);
+
+    // What each street carries: its name and values, as a sorted list over the type's links (those
+    // there before the import, or those made by it).
+    std::set<const TLinkValues*> old;
+    town.Hash.ForEachLink([&](const TLinkValues& l) { old.insert(&l); });
+    using TStreet = std::pair<std::string, std::vector<double>>;
+    const auto streets = [&](bool imported) {
+        std::vector<TStreet> list;
+        town.Hash.ForEachLink([&](const TLinkValues& l) {
+            if (!l.IsDrawnL || l.LType != type || (old.count(&l) == 0) != imported)
+                return;
+            TStreet s{l.alabel.str(), {}};
+            for (int i = 0; i < schema.atcount; ++i)
+                s.second.push_back(l.LValue[static_cast<std::size_t>(i)]);
+            list.push_back(std::move(s));
+        });
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const std::vector<TStreet> before = streets(false);
+    ASSERT_EQ(static_cast<std::int64_t>(before.size()), written.records);
+
+    // Into the town itself, whose schema and template have the type: the name first, then the
+    // attributes in the table's order.
+    TWindowSettings window = townWindow;
+    window.Geo.ProjectionMethod = 1;
+    ASSERT_TRUE(SuggestShapeSettings(stem + ".shp", window));
+    const TShapeImportResult imported = ImportShapefile(town, window, stem + ".shp");
+    ASSERT_TRUE(imported.ok);
+    EXPECT_EQ(imported.linksMade, written.records);
+    std::string format = "LNAME";
+    for (int i = 1; i <= schema.atcount; ++i)
+        format += "," + schema.Attribute(i)->Alias;
+    window.Extract.reports = {};
+    window.Extract.reports[1][static_cast<std::size_t>(type)] = format;
+    window.Extract.extractform = TExtractFormat::dbf;
+    window.Extract.UpdateAssumeNames = true;
+    window.Extract.updatetype = 0;
+    const TUpdateResult updated = UpdateAction(town, window, stem + ".dbf");
+    ASSERT_TRUE(updated.ok);
+    EXPECT_EQ(updated.applied, written.records);
+    EXPECT_EQ(UpdateErrorText(updated), "");
+    EXPECT_EQ(streets(true), before);
 }
 
 } // namespace
