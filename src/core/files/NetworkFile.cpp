@@ -14,6 +14,7 @@
 
 #include "calc/DateTime.h"
 #include "calc/NumberText.h"
+#include "calc/Search.h"
 #include "files/FileText.h"
 #include "files/SettingsSections.h"
 #include "model/Network.h"
@@ -1959,6 +1960,9 @@ TReadReport ReadNetwork(TFileReader text, TNetwork& net, TWindowSettings& window
     TReadReport report;
     NetworkReader reader(std::move(text), net, window, false);
     net.Hash.GridEnlarged = net.Hash.GridShrunk = false;
+    // The window's polygon search owner belonged to what the window showed before; files before
+    // version 5 hold no polygon search to replace it.
+    ForgetPolygonSearchOwner(window);
     try {
         report.version = reader.Header();
         reader.ApplicationPart();

@@ -308,6 +308,19 @@ struct TShapeImportSettings {
     bool operator==(const TShapeImportSettings&) const = default;
 };
 
+// Polygon coverage's choices, kept by the window between runs but not in the network file (the
+// element names are, in TDisplaySettings::CoverageNameList).
+struct TCoverageSettings {
+    // Entries 1..10: the input choice of node types 1..10; entries 11..20: their output choice. List
+    // positions in the dialog's lists, 0 = "None".
+    std::array<std::int32_t, 21> PolygonCoverageList{};
+    std::int32_t PolygonBuffer = 0; // buffer radius in plane units
+    std::int32_t BufferType = 0;    // 0 polygon, 1 node circle, 2 link pearls, 3 link sausage, 4 link blunt
+    bool OnlyIntersectingBuffers = false;
+
+    bool operator==(const TCoverageSettings&) const = default;
+};
+
 // The description box drawn into every picture of the network.
 struct TDescriptionBox {
     std::string project, organization, job, customer, author;
@@ -473,6 +486,7 @@ struct TWindowSettings {
     std::int32_t ShapefileExportMethod = 0; // 0 everything, 1 nodes, 2 links, 3 polygons
     TElevationSettings Elevation;
     TShapeImportSettings ShapeImport;
+    TCoverageSettings Coverage;
     bool FilterNodesNoLinks = false;
 
     double ViewportFactor() const { return zan::ViewportFactor(ZoomState); }

@@ -81,7 +81,8 @@ bool CategoryInRange(const TAttrib& a, double value, bool allOf) {
 }
 
 TRangeFilter::TRangeFilter(TNetwork& net, const TWindowSettings& window) : net_(&net) {
-    if (window.PolygonSearchNode != nullptr) {
+    // An owner that is not drawn (deleted, its search kept for an undelete) filters nothing.
+    if (window.PolygonSearchNode != nullptr && window.PolygonSearchNode->IsDrawnN) {
         polygon_ = window.PolygonSearchNode->MyPolygonList.GetPolygonPoints();
         polygonRect_ = window.PolygonSearchNode->PolygonRectangle;
         polygonForNodes_ = window.PolygonSearchbyNode;
