@@ -4,6 +4,7 @@
 #include <array>
 
 #include "calc/NumberText.h"
+#include "files/SearchCommand.h"
 #include "geometry/ZoomTable.h"
 
 namespace zan {
@@ -59,6 +60,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     TCommandLine result;
     bool optionsEnded = false;
     bool shortestPath = false;
+    bool coverage = false;
+    bool coverageOptions = false; // --element, --buffer, --radius, --intersect or --zone given
     bool hasFrom = false;
     QString importOption; // --update, --import-shapefile, --import-census or --import-script
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -137,6 +140,16 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             }
             result.Action = TCommandLine::EAction::Extract;
             result.Output = args.at(++i);
+        } else if (arg == QLatin1String("--search")) {
+            const QString kind = i + 1 < args.size() ? args.at(i + 1) : QString();
+            if (!SearchKindNamed(kind.toStdString())) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--search needs nodes or links");
+                return result;
+            }
+            result.Action = TCommandLine::EAction::Search;
+            result.SearchKind = kind;
+            ++i;
         } else if (arg == QLatin1String("--kind")) {
             const QString kind = i + 1 < args.size() ? args.at(i + 1) : QString();
             if (kind != QLatin1String("nodes") && kind != QLatin1String("links") &&
@@ -306,6 +319,41 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             result.Suggest = true;
         } else if (arg == QLatin1String("--shortest-path")) {
             shortestPath = true;
+        } else if (arg == QLatin1String("--coverage")) {
+            coverage = true;
+        } else if (arg == QLatin1String("--intersect")) {
+            result.Coverage.intersect = coverageOptions = true;
+        } else if (arg == QLatin1String("--element") || arg == QLatin1String("--buffer") ||
+                   arg == QLatin1String("--radius") || arg == QLatin1String("--zone")) {
+            if (i + 1 >= args.size()) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("option '%1' needs a value").arg(arg);
+                return result;
+            }
+            coverageOptions = true;
+            const QString value = args.at(++i);
+            if (arg == QLatin1String("--element")) {
+                result.Coverage.elements.push_back(value.toLocal8Bit().toStdString());
+            } else if (arg == QLatin1String("--zone")) {
+                result.Coverage.zones.push_back(value.toLocal8Bit().toStdString());
+            } else if (arg == QLatin1String("--buffer")) {
+                result.Coverage.kind = BufferKindNamed(value.toStdString());
+                if (!result.Coverage.kind) {
+                    result.Action = TCommandLine::EAction::Error;
+                    result.ErrorMessage =
+                        QStringLiteral("--buffer needs polygon, circle, pearls, sausage or blunt");
+                    return result;
+                }
+            } else {
+                bool ok = false;
+                const int radius = value.toInt(&ok);
+                if (!ok || radius < 1 || radius > 32000) {
+                    result.Action = TCommandLine::EAction::Error;
+                    result.ErrorMessage = QStringLiteral("--radius needs a whole number from 1 to 32000");
+                    return result;
+                }
+                result.Coverage.radius = radius;
+            }
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
             if (i + 1 >= args.size()) {
                 result.Action = TCommandLine::EAction::Error;
@@ -360,6 +408,22 @@ TCommandLine ParseCommandLine(const QStringList& args) {
             return result;
         }
         result.Action = TCommandLine::EAction::Calculate;
+    }
+    if (coverageOptions && !coverage) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage = QStringLiteral(
+            "options '--element', '--buffer', '--radius', '--intersect' and '--zone' belong to '--coverage'");
+        return result;
+    }
+    if (coverage) {
+        if (result.Action != TCommandLine::EAction::SaveAs || shortestPath || !result.Program.isEmpty() ||
+            result.HasDisplayEdits()) {
+            result.Action = TCommandLine::EAction::Error;
+            result.ErrorMessage =
+                QStringLiteral("option '--coverage' needs '--save-as OUT' and no other action");
+            return result;
+        }
+        result.Action = TCommandLine::EAction::Coverage;
     }
     if (shortestPath) {
         if (result.Action != TCommandLine::EAction::SaveAs) {
@@ -439,9 +503,11 @@ TCommandLine ParseCommandLine(const QStringList& args) {
     if ((result.Action == TCommandLine::EAction::Info || result.Action == TCommandLine::EAction::SaveAs ||
          result.Action == TCommandLine::EAction::PutWidths ||
          result.Action == TCommandLine::EAction::ShortestPath ||
+         result.Action == TCommandLine::EAction::Coverage ||
          result.Action == TCommandLine::EAction::Calculate ||
          result.Action == TCommandLine::EAction::ExportShapefile ||
-         result.Action == TCommandLine::EAction::Extract || result.Action == TCommandLine::EAction::Plot) &&
+         result.Action == TCommandLine::EAction::Extract || result.Action == TCommandLine::EAction::Plot ||
+         result.Action == TCommandLine::EAction::Search) &&
         result.File.isEmpty()) {
         result.Action = TCommandLine::EAction::Error;
         result.ErrorMessage = QStringLiteral("no network file given");
@@ -503,11 +569,25 @@ QString UsageText() {
                           "                          kind) of FILE by its saved report formats to OUT\n"
                           "                          in the form given (default: the saved form) and\n"
                           "                          exit\n"
+                          "  --search nodes|links FILE\n"
+                          "                          print the names of the nodes or links that FILE's\n"
+                          "                          saved search (ranges and polygon search) shows,\n"
+                          "                          one a line in the order of their serial numbers,\n"
+                          "                          and exit\n"
                           "  --shortest-path [--from NAME] [--to NAME] --save-as OUT [--version V] FILE\n"
                           "                          mark shortest paths with the settings saved in\n"
                           "                          FILE, from node NAME (default: the saved starting\n"
                           "                          nodes) to node NAME (default: the saved ending\n"
                           "                          node), write the result to OUT and exit\n"
+                          "  --coverage [--element NAME]... [--buffer polygon|circle|pearls|sausage|blunt]\n"
+                          "             [--radius R] [--intersect] [--zone TYPE:INPUT[:OUTPUT]]...\n"
+                          "             --save-as OUT [--version V] FILE\n"
+                          "                          polygon coverage: how much of each zone the named\n"
+                          "                          elements (default: the names saved in FILE) cover;\n"
+                          "                          INPUT is an attribute or size1, size2, area,\n"
+                          "                          touched, majority, whole; OUTPUT the attribute\n"
+                          "                          that receives the zone's value; print the total,\n"
+                          "                          write the result to OUT and exit\n"
                           "  --calc PROGRAM.pgm --save-as OUT [--version V] FILE\n"
                           "                          run the calculate program over FILE (with the\n"
                           "                          search saved in it) as the Calculate dialog's\n"

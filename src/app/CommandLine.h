@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "files/CoverageCommand.h"
 #include "files/NetworkCommands.h"
 
 namespace zan {
@@ -19,8 +20,10 @@ struct TCommandLine {
         Plot,            // read File, draw it into the picture Output of PlotSize pixels, and exit
         Screenshot,      // start the editor (with File), save a picture of its window to Output, and exit
         ShortestPath,    // read File, mark shortest paths (from PathFrom, to PathTo), write Output, exit
+        Coverage,        // read File, run polygon coverage (Coverage), write Output, exit
         ExportShapefile, // read File, write its elements of ShapeKind as the shapefile Output, exit
         Extract,         // read File, write the extract of its saved report formats to Output, exit
+        Search,          // read File, print the names of the nodes or links (SearchKind) its search shows
         Calculate,       // read File, run the calculate program Program over it, write Output, exit
         PutWidths,       // read File, write its width settings to the width file Output, exit
         Update,          // read File, update it from the table Table, write Output, exit
@@ -43,9 +46,11 @@ struct TCommandLine {
     bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
     QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved
     QString Program;                             // Calculate: the program file (.pgm)
+    QString SearchKind;                          // Search: nodes or links
     QString Table;                               // Update: the table to read
     QString Import;                              // imports: the shapefile, census file or script
     bool Suggest = false;                        // ImportShapefile: settings from the file's box
+    TCoverageOptions Coverage;                   // Coverage: elements, kind, radius, zone choices
     // SaveAs and Plot: display changes made to the network read, in this order.
     bool ClearWidths = false;
     QString WidthFile;             // Get Widths from this width file

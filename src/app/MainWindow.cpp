@@ -55,6 +55,8 @@
 #include "app/ShapefileExportDialog.h"
 #include "app/ShapefileImportDialog.h"
 #include "app/TigerImportDialog.h"
+#include "app/CoverageDialogs.h"
+#include "app/SearchDialogs.h"
 #include "app/ShortestPathDialog.h"
 #include "app/SketchPadWindow.h"
 #include "app/SpliceRulesDialog.h"
@@ -611,6 +613,34 @@ void TZanMainWindow::ConnectCommands() {
            w.Network().Modified = true;
            w.RefreshNetwork();
        }));
+    // A changed search: the views repaint (every view of the network when its schema's ranges
+    // changed, else the window), the network counts as modified, and the status bar tells how many
+    // nodes and links the window now shows.
+    auto searchChanged = [this](TSketchPadWindow& w, bool allViews) {
+        w.RefreshNetwork();
+        if (allViews) {
+            for (TWindowId id : Table_.SameBase(w.Id))
+                if (TSketchPadWindow* view = WidgetOf(id); view != nullptr && view != &w)
+                    view->RefreshNetwork();
+        }
+        NetworkEdited(&w);
+        HelpLine_->setText(ToQString(FoundCountsText(CountFound(w.Network(), w.Settings()))));
+    };
+    for (const bool nodes : {true, false}) {
+        on(nodes ? "view.search.nodes" : "view.search.links",
+           withActive([this, nodes, searchChanged](TSketchPadWindow& w) {
+               if (RunEntitySearch(w.Network(), nodes, ToolDialogServices(this), this))
+                   searchChanged(w, true);
+           }));
+    }
+    on("view.search.polygon", withActive([this, searchChanged](TSketchPadWindow& w) {
+           if (RunPolygonSearch(w.Network(), w.Settings(), ToolDialogServices(this), this))
+               searchChanged(w, false);
+       }));
+    on("view.search.clear", withActive([searchChanged](TSketchPadWindow& w) {
+           ClearSearch(w.Network(), w.Settings());
+           searchChanged(w, true);
+       }));
     // The style dialogs: entity styles belong to the network (every view shows them), the rest to
     // the window.
     auto styleCommand = [&](const std::string& id, bool allViews, auto&& run) {
@@ -707,6 +737,32 @@ void TZanMainWindow::ConnectCommands() {
     on("window.arrange", [this] { ArrangeIcons(); });
     on("tools.namereplace.nodes", withActive([this](TSketchPadWindow& w) { NameReplace(w, true); }));
     on("tools.shortestpath", withActive([this](TSketchPadWindow& w) { MarkShortestPaths(w); }));
+    // Polygon coverage and overlay area: while a run lets events through, no window may close.
+    auto runningGuard = [this](bool wasBusy) {
+        return [this, wasBusy](bool running) {
+            Busy = running || wasBusy;
+            UpdateCommandStates();
+        };
+    };
+    on("tools.coverage", withActive([this, runningGuard](TSketchPadWindow& w) {
+           TPolygonCoverageDB dialog(w.Network(), w.Settings(), this);
+           dialog.Services = ToolDialogServices(&dialog);
+           dialog.Draw = [&w](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+               w.DrawCoverageSpan(y, x0, x1);
+           };
+           dialog.Refresh = [&w] { w.RefreshNetwork(); };
+           dialog.ExpressionsChanged = [this, &w] { DisplayChanged(w, false); };
+           // The other views show the written values; this one keeps its drawn points.
+           dialog.NetworkChanged = [this, &w] { NetworkEdited(&w); };
+           dialog.Running = runningGuard(Busy);
+           if (RunDialog(dialog) == QDialog::Accepted && w.Network().Modified)
+               NetworkEdited(&w);
+       }));
+    on("tools.overlay", withActive([this, runningGuard](TSketchPadWindow& w) {
+           TOverlayAreaDB dialog(w.Network(), w.Settings(), this);
+           dialog.Running = runningGuard(Busy);
+           RunDialog(dialog);
+       }));
     on("tools.namereplace.links", withActive([this](TSketchPadWindow& w) { NameReplace(w, false); }));
     on("tools.extract", withActive([this](TSketchPadWindow& w) { ExtractUpdate(w); }));
     on("tools.calculate", withActive([this](TSketchPadWindow& w) { Calculate(w); }));

@@ -14,15 +14,18 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "app/EntityDialog.h"
 #include "app/GeographyDialogs.h"
+#include "calc/NumberText.h"
 #include "display/Styles.h"
 #include "display/Widths.h"
 #include "editing/Undelete.h"
@@ -34,6 +37,9 @@
 #include "render/TextCodec.h"
 
 namespace zan {
+
+// The colour of the points a polygon coverage run counted.
+constexpr int kCoverageColor = 20;
 
 TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBitmapStore& bitmaps,
                                    const int& snapDistance, QWidget* parent)
@@ -125,7 +131,73 @@ void TSketchPadWindow::SetScrollPositions(int horz, int vert) {
 
 void TSketchPadWindow::RefreshNetwork() {
     triangles_.clear();
+    marks_ = QImage();
+    marksDirty_ = QRect();
+    lastMarkRun_ = QRect();
     viewport()->update();
+}
+
+void TSketchPadWindow::DrawCoverageSpan(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    if (x1 < x0)
+        return;
+    const QSize size = viewport()->size();
+    if (size.isEmpty())
+        return;
+    if (marks_.size() != size) {
+        marks_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        marks_.fill(Qt::transparent);
+        lastMarkRun_ = QRect();
+    }
+    const double f = settings_.ViewportFactor();
+    const TPoint first = PlaneToLogical(settings_, x0, y);
+    const TPoint last = PlaneToLogical(settings_, x1, y);
+    const std::int32_t row = RealToInt32(static_cast<double>(first.y) * f, -1);
+    if (row < 0 || row >= size.height())
+        return;
+    const int width = size.width();
+    auto* line = reinterpret_cast<QRgb*>(marks_.scanLine(row));
+    const TColor24 c = StandardColors()[kCoverageColor];
+    const QRgb colour = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+    int left = width;
+    int right = -1;
+    if (f <= 1) {
+        // Neighbouring points share or touch pixels: the span is one run of pixels.
+        if (first.x * f > width || last.x * f < 0)
+            return;
+        left = std::max(0, RealToInt32(static_cast<double>(first.x) * f, 0));
+        right = std::min(width - 1, RealToInt32(static_cast<double>(last.x) * f, width));
+        const QRect run(left, row, right - left + 1, 1);
+        if (left > right || lastMarkRun_.contains(run))
+            return;
+        std::fill(line + left, line + right + 1, colour);
+        lastMarkRun_ = run;
+    } else {
+        // Each point is one pixel, f apart: only the points that fall inside the client area.
+        const std::int64_t lo =
+            std::max<std::int64_t>(first.x, static_cast<std::int64_t>(std::floor(-0.5 / f)));
+        const std::int64_t hi =
+            std::min<std::int64_t>(last.x, static_cast<std::int64_t>(std::ceil((width - 0.5) / f)));
+        for (std::int64_t lx = lo; lx <= hi; ++lx) {
+            const std::int32_t px = RealToInt32(static_cast<double>(lx) * f, -1);
+            if (px < 0 || px >= width)
+                continue;
+            line[px] = colour;
+            left = std::min(left, px);
+            right = std::max(right, px);
+        }
+        if (left > right)
+            return;
+    }
+    marksDirty_ |= QRect(left, row, right - left + 1, 1);
+    // One repaint for all the spans drawn until events next run.
+    if (!marksUpdatePending_) {
+        marksUpdatePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            marksUpdatePending_ = false;
+            if (!marksDirty_.isEmpty())
+                viewport()->update(marksDirty_);
+        });
+    }
 }
 
 void TSketchPadWindow::ShowTriangles(const std::vector<TElevationTriangle>& triangles) {
@@ -164,15 +236,19 @@ void TSketchPadWindow::resizeEvent(QResizeEvent* event) {
 
 void TSketchPadWindow::paintEvent(QPaintEvent* event) {
     const QSize size = viewport()->size();
+    // A repaint asked for only where coverage points were drawn shows the picture as it is.
+    const bool marksOnly =
+        !marksDirty_.isEmpty() && marksDirty_.contains(event->rect()) && picture_.size() == size;
+    marksDirty_ = QRect();
     if (picture_.size() != size) {
         picture_ = QImage(size, QImage::Format_RGB32);
         picture_.fill(palette().color(QPalette::Base));
     }
     QRect clip = event->rect().intersected(picture_.rect());
-    if (labelsPlaced_ && settings_.Labels.HideOverlaps)
+    if (labelsPlaced_ && settings_.Labels.HideOverlaps && !marksOnly)
         clip = picture_.rect();
     const QColor background = palette().color(QPalette::Base);
-    {
+    if (!marksOnly) {
         QPainter painter(&picture_);
         painter.setClipRect(clip);
         painter.fillRect(clip, background);
@@ -183,6 +259,8 @@ void TSketchPadWindow::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(viewport());
     painter.drawImage(clip, picture_, clip);
+    if (marks_.size() == size)
+        painter.drawImage(clip, marks_, clip);
     if (const QRect handle = HandleRect(); !handle.isEmpty()) {
         painter.setPen(Qt::black);
         painter.setBrush(Qt::NoBrush);

@@ -91,6 +91,11 @@ public:
     // Draws an elevation mesh's triangles over the network until the network is next repainted.
     void ShowTriangles(const std::vector<TElevationTriangle>& triangles);
     const std::vector<TElevationTriangle>& ShownTriangles() const { return triangles_; }
+    // Draws the points of plane row y from column x0 to x1 (a span of points a coverage run counted)
+    // in colour 20 over the picture, where they stay until the network is next repainted.
+    void DrawCoverageSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
+    // The drawn coverage points over the client area (transparent elsewhere), or a null image.
+    const QImage& CoverageMarks() const { return marks_; }
     // The "Entity Longitude/Latitude/Elevation" dialog of a point (Shape Point Open's left click).
     bool OpenGeography(TNetworkPoint& point);
 
@@ -191,6 +196,12 @@ private:
     // Draws the labels; keeps their laid-out texts between repaints.
     std::unique_ptr<TNetworkLabelPainter> labels_;
     std::vector<TElevationTriangle> triangles_;
+    // Coverage points drawn over the picture; the part of the client area that only they changed,
+    // which a repaint copies from the picture instead of rendering again.
+    QImage marks_;
+    QRect marksDirty_;
+    bool marksUpdatePending_ = false;
+    QRect lastMarkRun_; // the pixel run drawn last: spans of neighbouring plane rows often repeat it
     // Whether the last repaint drew labels while overlapping ones are hidden: then any repaint
     // covers the whole window, so that which labels give way does not depend on what was repainted.
     bool labelsPlaced_ = false;

@@ -17,6 +17,7 @@
 
 #include "files/ImportCommands.h"
 #include "files/NetworkCommands.h"
+#include "files/SearchCommand.h"
 #include "render/PlotImage.h"
 
 namespace {
@@ -96,6 +97,10 @@ int main(int argc, char* argv[]) {
             commandLine.HasPathTo ? std::optional<std::string>(commandLine.PathTo.toLocal8Bit().toStdString())
                                   : std::nullopt,
             std::cout, std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::Coverage:
+        return zan::CoverageCommand(commandLine.File.toLocal8Bit().toStdString(),
+                                    commandLine.Output.toLocal8Bit().toStdString(), commandLine.Version,
+                                    commandLine.Coverage, std::cout, std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::Calculate:
         return zan::CalculateCommand(commandLine.File.toLocal8Bit().toStdString(),
                                      commandLine.Program.toLocal8Bit().toStdString(),
@@ -110,6 +115,9 @@ int main(int argc, char* argv[]) {
             commandLine.File.toLocal8Bit().toStdString(), commandLine.Output.toLocal8Bit().toStdString(),
             commandLine.KindGiven ? commandLine.ShapeKind.toStdString() : std::string(),
             commandLine.ExtractForm.toStdString(), std::cerr, kWhenDone);
+    case zan::TCommandLine::EAction::Search:
+        return zan::SearchCommand(commandLine.File.toLocal8Bit().toStdString(),
+                                  commandLine.SearchKind.toStdString(), std::cout, std::cerr, kWhenDone);
     case zan::TCommandLine::EAction::Update:
         return zan::UpdateCommand(
             commandLine.File.toLocal8Bit().toStdString(), commandLine.Table.toLocal8Bit().toStdString(),

@@ -114,6 +114,20 @@ const std::vector<TRunCase> kRuns = {
      "",
      "'--import-script' takes no other file"},
     {"SuggestAlone", {"--suggest", "--save-as", "o.dta", "net.dta"}, 1, "", "'--suggest' belongs to"},
+    {"SearchUnknownKind", {"--search", "zones", "net.dta"}, 1, "", "--search needs nodes or links"},
+    {"SearchWithoutNetwork", {"--search", "links"}, 1, "", "no network file given"},
+    {"CoverageWithoutSaveAs", {"--coverage", "net.dta"}, 1, "", "'--coverage' needs '--save-as OUT'"},
+    {"ElementWithoutCoverage",
+     {"--element", "A", "--save-as", "o.dta", "net.dta"},
+     1,
+     "",
+     "belong to '--coverage'"},
+    {"UnknownBuffer", {"--coverage", "--buffer", "square"}, 1, "", "--buffer needs polygon, circle"},
+    {"RadiusOutOfRange",
+     {"--coverage", "--radius", "0"},
+     1,
+     "",
+     "--radius needs a whole number from 1 to 32000"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),
@@ -186,6 +200,67 @@ TEST(Zanwin, SummarisesAndConvertsNetworkFiles) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "Network will be closed. (Network Read Error 1)\n");
+}
+
+// --coverage writes each zone's value into the attribute named and prints the total: a zone covers
+// itself whole and none of the others, whose outlines lie across the streets from it.
+TEST(Zanwin, CoverageFromTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = QStringLiteral(ZAN_EXAMPLES "/sample.dta");
+    const QString out = dir.filePath(QStringLiteral("covered.dta"));
+    auto areas = [](const QString& path) {
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        EXPECT_EQ(zan::OpenNetworkFile(path.toStdString(), net, window).code, zan::kFileOK);
+        std::map<std::string, double> a;
+        net.Hash.ForEachNode([&](const zan::TNode& n) {
+            if (n.NType == 5 && n.MyPolygonList.Count() >= 3)
+                a[n.alabel.str()] = n.NValue[4]; // "Area (sq mi)"
+        });
+        return a;
+    };
+    TRun run =
+        RunZanwin({QStringLiteral("--coverage"), QStringLiteral("--element"), QStringLiteral("Old Town"),
+                   QStringLiteral("--zone"), QStringLiteral("Zone Centroid:whole:AREA"),
+                   QStringLiteral("--save-as"), out, sample});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, double> whole = areas(out);
+    ASSERT_EQ(whole.size(), 13u);
+    EXPECT_EQ(whole["Old Town"], 1);
+    EXPECT_EQ(whole["Heron Park"], 0);
+    EXPECT_EQ(run.out, "total 1 over 13 zones, 13 values written\n");
+
+    // Old Town's outline as a chain buffered by 100 reaches the neighbours across its streets.
+    run = RunZanwin({QStringLiteral("--coverage"), QStringLiteral("--element"), QStringLiteral("Old Town"),
+                     QStringLiteral("--buffer"), QStringLiteral("sausage"), QStringLiteral("--radius"),
+                     QStringLiteral("100"), QStringLiteral("--zone"),
+                     QStringLiteral("5:touched:Area (sq mi)"), QStringLiteral("--save-as"), out, sample});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "total 8 over 13 zones, 13 values written\n");
+    std::map<std::string, double> touched = areas(out);
+    EXPECT_EQ(touched["Old Town"], 1);
+    EXPECT_EQ(touched["Old Town South"], 1);
+    EXPECT_EQ(touched["Orchard Hill"], 0);
+
+    // Errors: the program's message with its caption, or what was wrong, exit 1, nothing written.
+    QFile::remove(out);
+    run = RunZanwin({QStringLiteral("--coverage"), QStringLiteral("--element"), QStringLiteral("Nowhere"),
+                     QStringLiteral("--zone"), QStringLiteral("5:whole:AREA"), QStringLiteral("--save-as"),
+                     out, sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Polygon not found (Polygon Coverage)\n");
+    run = RunZanwin({QStringLiteral("--coverage"), QStringLiteral("--element"), QStringLiteral("Old Town"),
+                     QStringLiteral("--zone"), QStringLiteral("5:Land use"), QStringLiteral("--save-as"), out,
+                     sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("'Land use' is not an Integer or Real attribute of node type 5"),
+              std::string::npos)
+        << run.err;
+    run = RunZanwin({QStringLiteral("--coverage"), QStringLiteral("--save-as"), out, sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no coverage element names"), std::string::npos) << run.err;
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // --shortest-path marks the distances of a saved network's nodes with its saved settings.
@@ -383,6 +458,83 @@ TEST(Zanwin, ExtractsFromTheCommandLine) {
         RunZanwin({QStringLiteral("--extract"), dir.filePath(QStringLiteral("no/such.csv")), sample});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, "0 Records written\nCannot create extract file. (Extract)\n");
+}
+
+// --search prints the names of what a network file's saved search shows: a range on the stops'
+// riders, and a polygon search keeping the roads with both ends in a zone.
+TEST(Zanwin, PrintsWhatASavedSearchFinds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("search.dta")).toStdString();
+    {
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        zan::TEntityType& stop = net.NodeDef.Classs[1];
+        stop.ename = "Stop";
+        stop.atcount = 1;
+        stop.andor = true;
+        zan::TAttrib& riders = stop.EnsureAttribute(1);
+        riders.rangeset = true;
+        riders.brange = 0;
+        riders.trange = 10;
+        net.NodeDef.Classs[2].ename = "Zone";
+        net.NodeDef.Classs[2].andor = true; // no attributes: the zone nodes never show
+        net.LinkDef.Classs[1].ename = "Road";
+        zan::THashEntry* cell = nullptr;
+        std::vector<zan::TNode*> stops;
+        const std::vector<std::pair<const char*, double>> named = {{"A", 5}, {"B", 50}, {"C", 7}, {"", 1}};
+        net.InitialNode.NType = 1;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            zan::TNode* n = net.Hash.InsertNode(static_cast<std::int32_t>(i) * 100, 0, 1, true, cell);
+            n->alabel = named[i].first;
+            n->NValue[0] = named[i].second;
+            stops.push_back(n);
+        }
+        // A triangle around A and B, not C.
+        net.InitialNode.NType = 2;
+        zan::TNode* zone = net.Hash.InsertNode(50, 20, 0, true, cell);
+        zone->alabel = "Z";
+        for (const zan::TPoint p : {zan::TPoint{-50, -50}, zan::TPoint{150, -50}, zan::TPoint{50, 100}}) {
+            zan::TNode* v = net.Hash.InsertNode(p.x, p.y, 0, true, cell);
+            zone->MyPolygonList.Add(v);
+            v->YourPolygonList.Add(zone);
+        }
+        zone->UpdateRectangle(net.Hash);
+        net.InitialLink.LType = 1;
+        const std::vector<std::tuple<int, int, const char*>> roads = {{0, 1, "AB"}, {1, 2, "BC"}, {2, 3, ""}};
+        for (const auto& [from, to, name] : roads) {
+            zan::TLink* l1 = nullptr;
+            zan::TLink* l2 = nullptr;
+            zan::TLinkValues* link =
+                net.Hash.InsertLink(*stops[static_cast<std::size_t>(from)],
+                                    *stops[static_cast<std::size_t>(to)], l1, l2, 0, true);
+            link->alabel = name;
+        }
+        window.PolygonSearchString = "Z";
+        window.PolygonSearchNode = zone;
+        window.PolygonSearchbyLink = true;
+        window.PolygonSearch2Ends = true;
+        net.Hash.fixrectangles(window);
+        ASSERT_EQ(zan::SaveNetworkFile(path, net, window, 9).code, zan::kFileOK);
+    }
+    const QString file = QString::fromStdString(path);
+    struct Row {
+        const char* kind;
+        int exitCode;
+        std::string out;
+    };
+    const Row rows[] = {{"nodes", 0, "A\nC\n"}, {"links", 0, "AB\n"}};
+    for (const Row& r : rows) {
+        const TRun run = RunZanwin({QStringLiteral("--search"), QString::fromLatin1(r.kind), file});
+        EXPECT_EQ(run.exitCode, r.exitCode) << r.kind << run.err;
+        EXPECT_EQ(run.out, r.out) << r.kind;
+        EXPECT_EQ(run.err, "") << r.kind;
+    }
+    const TRun missing = RunZanwin(
+        {QStringLiteral("--search"), QStringLiteral("nodes"), dir.filePath(QStringLiteral("no.dta"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "Network will be closed. (Network Read Error 1)\n");
 }
 
 // --plot draws a network file into a picture without a display.
