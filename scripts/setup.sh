@@ -10,7 +10,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  poppler-utils
+  poppler-utils librsvg2-bin
   python3-dbfread gdal-bin
   libproj-dev proj-bin libcgal-dev
   "$@"

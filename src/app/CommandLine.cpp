@@ -6,6 +6,7 @@
 #include "calc/NumberText.h"
 #include "files/SearchCommand.h"
 #include "geometry/ZoomTable.h"
+#include "render/PlotPage.h"
 
 namespace zan {
 
@@ -57,6 +58,7 @@ TDisplayEdits DisplayEditsOf(const TCommandLine& commandLine) {
 }
 
 TCommandLine ParseCommandLine(const QStringList& args) {
+    QSizeF paperInches;
     TCommandLine result;
     bool optionsEnded = false;
     bool shortestPath = false;
@@ -367,6 +369,24 @@ TCommandLine ParseCommandLine(const QStringList& args) {
                 result.PathTo = args.at(++i);
                 result.HasPathTo = true;
             }
+        } else if (arg == QLatin1String("--page")) {
+            if (i + 1 >= args.size() || !zan::PaperSizeNamed(args.at(i + 1).toStdString(), paperInches)) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--page needs A3, A4 or letter");
+                return result;
+            }
+            result.PlotPaper = args.at(++i);
+        } else if (arg == QLatin1String("--dpi")) {
+            bool ok = false;
+            const int dpi = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
+            if (!ok || dpi < 72 || dpi > 2400) {
+                result.Action = TCommandLine::EAction::Error;
+                result.ErrorMessage = QStringLiteral("--dpi needs a resolution of 72 to 2400 dots per inch");
+                return result;
+            }
+            result.PlotDpi = dpi;
+            result.DpiGiven = true;
+            ++i;
         } else if (arg == QLatin1String("--size")) {
             const QStringList parts =
                 i + 1 < args.size() ? args.at(i + 1).split(QLatin1Char('x')) : QStringList();
@@ -483,6 +503,15 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         result.ErrorMessage = QStringLiteral("option '--suggest' belongs to '--import-shapefile'");
         return result;
     }
+    if ((!result.PlotPaper.isEmpty() || result.DpiGiven) &&
+        (result.Action != TCommandLine::EAction::Plot || result.PlotPaper.isEmpty() ||
+         !result.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))) {
+        result.Action = TCommandLine::EAction::Error;
+        result.ErrorMessage =
+            QStringLiteral("options '--page' and '--dpi' make a PDF page: '--plot OUT.pdf --page "
+                           "A3|A4|letter [--dpi N]'");
+        return result;
+    }
     if (result.HasDisplayEdits() && result.Action != TCommandLine::EAction::SaveAs &&
         result.Action != TCommandLine::EAction::Plot) {
         result.Action = TCommandLine::EAction::Error;
@@ -525,9 +554,14 @@ QString UsageText() {
                           "                          write FILE to OUT in network file version V\n"
                           "                          (1, 3, 4, 5, 6, 7, 8 or 9; default 9) and exit\n"
                           "  --plot OUT [--size WxH] FILE\n"
-                          "                          draw FILE's network into the picture OUT (.png,\n"
-                          "                          .svg or .pdf) of W by H pixels (default 1920x1080)\n"
-                          "                          and exit\n"
+                          "                          draw FILE's network with its background pictures,\n"
+                          "                          description box and legends into the picture OUT\n"
+                          "                          (.png, .svg or .pdf) of W by H pixels (default\n"
+                          "                          1920x1080) and exit\n"
+                          "  --plot OUT.pdf --page A3|A4|letter [--dpi N] FILE\n"
+                          "                          print FILE's network by its page set-up (title,\n"
+                          "                          scale, margins, image shift) onto one PDF page of\n"
+                          "                          that paper at N dots per inch (default 300)\n"
                           "  --clear-widths, --get-widths W.wdt, --link-widths none|width|color|arrow,\n"
                           "  --node-sizes none|size|color|polygon, --clear-labels, --reset-entity-labels\n"
                           "                          with --save-as or --plot, in this order: clear the\n"

@@ -39,9 +39,12 @@ struct TCommandLine {
     QString Output;             // SaveAs: the file to write
     int Version = 9;            // SaveAs: the network file version to write
     QSize PlotSize{1920, 1080}; // Plot: the picture's size in pixels
-    QString PathFrom;           // ShortestPath: the starting node's name (empty: the saved starts)
-    QString PathTo;             // ShortestPath: the ending node's name
-    bool HasPathTo = false;     // whether --to was given
+    QString PlotPaper;          // Plot: a print-ready PDF page on this paper (A3, A4, letter)
+    int PlotDpi = 300;          // Plot: the page's resolution
+    bool DpiGiven = false;
+    QString PathFrom;       // ShortestPath: the starting node's name (empty: the saved starts)
+    QString PathTo;         // ShortestPath: the ending node's name
+    bool HasPathTo = false; // whether --to was given
     QString ShapeKind = QStringLiteral("links"); // ExportShapefile: nodes, links, polygons or everything
     bool KindGiven = false;                      // whether --kind was given (Extract: both kinds if not)
     QString ExtractForm;                         // Extract: columnar, comma, tab or dbase; empty: saved

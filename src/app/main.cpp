@@ -146,8 +146,11 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QtHandler = qInstallMessageHandler(WithoutPathNotes);
         QGuiApplication app(argc, argv);
+        zan::TPlotPageOptions page;
+        page.paper = commandLine.PlotPaper.toStdString();
+        page.dpi = commandLine.PlotDpi;
         return zan::PlotCommand(commandLine.Output, commandLine.File, commandLine.PlotSize, std::cerr,
-                                kWhenDone, ReportingEdits(commandLine));
+                                kWhenDone, ReportingEdits(commandLine), page);
     }
     case zan::TCommandLine::EAction::Run:
     case zan::TCommandLine::EAction::Screenshot:

@@ -17,6 +17,8 @@
 #include "model/WindowSettings.h"
 #include "render/BitmapStore.h"
 #include "render/RasterTarget.h"
+#include "render/RenderCanvas.h"
+#include "render/BackgroundPictures.h"
 #include "schema/RangeFilter.h"
 
 namespace zan {
@@ -78,162 +80,6 @@ std::int64_t PolygonBorderReach(const TWindowSettings& w) {
 
 } // namespace
 
-// The drawing surface of one redraw: maps logical units to pixels. One-pixel lines and filled
-// rectangles go straight into the pixels of an image where that gives the painter's result;
-// elsewhere runs of them with the same colour and width are gathered into one painter call.
-// Anything drawn through the painter first flushes the pending run, so the drawing order (and
-// hence the picture) is unchanged.
-class TNetworkRenderer::TCanvas {
-public:
-    TCanvas(QPainter& painter, const TRedrawOptions& options)
-        : painter_(painter), factor_(options.factor),
-          limit_(std::clamp<std::int64_t>(options.drawableLimit, 0, std::int64_t{1} << 30)) {
-        const double factor = factor_;
-        painter_.setRenderHint(QPainter::Antialiasing, false);
-        // The zoom ladder's factors are whole multiples of 1/288: map with integers then, so that
-        // halves round to even exactly as the click mapping does.
-        const double scaled = factor * 288.0;
-        if (scaled >= 1 && scaled <= 1 << 20 && scaled == std::floor(scaled))
-            scaled_ = static_cast<std::int64_t>(scaled);
-        raster_ = TRasterTarget::For(painter_);
-        if (!raster_) {
-            lines_.reserve(kBatch);
-            rects_.reserve(kBatch);
-        }
-    }
-    ~TCanvas() { Flush(); }
-    TCanvas(const TCanvas&) = delete;
-    TCanvas& operator=(const TCanvas&) = delete;
-
-    QPainter& Painter() {
-        Flush();
-        return painter_;
-    }
-    QPainter& Target() const { return painter_; }
-    double Factor() const { return factor_; }
-    // Whether a logical point may be handed to the painter.
-    bool Drawable(std::int64_t lx, std::int64_t ly) const {
-        return lx >= -limit_ && lx <= limit_ && ly >= -limit_ && ly <= limit_;
-    }
-    // A logical coordinate held just outside the drawable range (for points that are not drawn).
-    int Hold(std::int64_t l) const {
-        return static_cast<int>(std::clamp<std::int64_t>(l, -limit_ - 1, limit_ + 1));
-    }
-
-    // Pixel of a logical point (drawable points only, so the products stay far inside int).
-    QPoint Device(std::int64_t lx, std::int64_t ly) const { return QPoint(Map(lx), Map(ly)); }
-    int Map(std::int64_t l) const {
-        if (scaled_ == 0)
-            return static_cast<int>(Round(static_cast<double>(l) * factor_));
-        // round(l * scaled / 288), halves to even.
-        const std::int64_t n = l * scaled_;
-        std::int64_t q = n / 288;
-        std::int64_t r = n % 288;
-        if (r < 0) {
-            r += 288;
-            --q;
-        }
-        if (2 * r > 288 || (2 * r == 288 && (q & 1) != 0))
-            ++q;
-        return static_cast<int>(q);
-    }
-    // A pen width of `w` logical units in pixels, at least 1.
-    int PenWidth(double w) const { return static_cast<int>(std::max<std::int64_t>(1, Round(w * factor_))); }
-
-    // A solid line; lines whose ends fall on the same pixel draw nothing, as a line ends before its
-    // last point.
-    void Line(QColor color, int width, QPoint a, QPoint b) {
-        if (a == b)
-            return;
-        if (raster_ && width <= 1) {
-            Flush();
-            raster_->Line(color.rgb(), a, b);
-            return;
-        }
-        if (kind_ != Kind::lines || color != color_ || width != width_) {
-            Flush();
-            kind_ = Kind::lines;
-            color_ = color;
-            width_ = width;
-        }
-        lines_.emplace_back(a, b);
-        if (lines_.size() >= kBatch)
-            Flush();
-    }
-    // A filled rectangle from corner to corner, both included.
-    void Fill(QColor color, QPoint tl, QPoint br) {
-        if (raster_) {
-            Flush();
-            raster_->Fill(color.rgb(), tl, br);
-            return;
-        }
-        if (kind_ != Kind::rects || color != color_) {
-            Flush();
-            kind_ = Kind::rects;
-            color_ = color;
-        }
-        rects_.emplace_back(tl, br);
-        if (rects_.size() >= kBatch)
-            Flush();
-    }
-    void Flush() {
-        if (kind_ == Kind::lines && !lines_.empty()) {
-            painter_.setPen(LinePen(color_, width_));
-            painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
-        } else if (kind_ == Kind::rects && !rects_.empty()) {
-            painter_.setPen(Qt::NoPen);
-            painter_.setBrush(color_);
-            painter_.drawRects(rects_.data(), static_cast<int>(rects_.size()));
-        }
-        lines_.clear();
-        rects_.clear();
-        kind_ = Kind::none;
-    }
-
-    static QPen LinePen(QColor color, int width, Qt::PenStyle style = Qt::SolidLine) {
-        if (width <= 1) {
-            QPen pen(color, 0, style, Qt::FlatCap, Qt::MiterJoin);
-            return pen;
-        }
-        return QPen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
-    }
-
-private:
-    static constexpr std::size_t kBatch = 8192;
-    enum class Kind { none, lines, rects };
-    QPainter& painter_;
-    double factor_;
-    std::int64_t limit_;
-    std::int64_t scaled_ = 0; // factor * 288 when that is whole
-    Kind kind_ = Kind::none;
-    QColor color_;
-    int width_ = 1;
-    std::vector<QLine> lines_;
-    std::vector<QRect> rects_;
-    std::optional<TRasterTarget> raster_; // the image's pixels, when they can be written directly
-};
-
-// The state of one RedrawNetwork call.
-struct TNetworkRenderer::TPass {
-    TCanvas& canvas;
-    const TRedrawOptions& options;
-    const TRect& rect;
-    const TElementFilter& filter;
-    bool notAnyNodeRanges;
-    bool notAnyLinkRanges;
-    bool monochrome;
-    bool anyLabels = false;
-    bool aborted = false;
-
-    // In an interruptible redraw, lets pending events run before a cell; true once the user
-    // asked to stop.
-    bool Interrupted() {
-        if (options.IsInterruptable && options.ProcessEvents && options.ProcessEvents())
-            aborted = true;
-        return aborted;
-    }
-};
-
 TNetworkRenderer::TNetworkRenderer(TNetwork& net, TWindowSettings& window, const TBitmapStore& bitmaps,
                                    QColor windowColor)
     : net_(net), window_(window), bitmaps_(bitmaps) {
@@ -266,7 +112,8 @@ bool TNetworkRenderer::RedrawNetwork(QPainter& painter, const TRect& rect, const
                filter.NotAnyLinkRanges,
                options.IsPenPlot && window_.Display.Monochrome};
 
-    // Backgrounds and an underlay network come first when they are set; they have their own painters.
+    drawing_ = true;
+    DrawUnderlayAndBackgrounds(pass);
     if (window_.Display.PolygonLayerIsFirst && net_.Hash.HasPolygons)
         PolygonPass(pass);
     if (!pass.aborted)
@@ -292,10 +139,16 @@ bool TNetworkRenderer::RedrawNetwork(QPainter& painter, const TRect& rect, const
         labels_->EndLabels(target);
         drewLabels_ = true;
     }
+    if (!pass.aborted) {
+        DrawDescription(pass);
+        DrawLegendBox(pass, true);
+        DrawLegendBox(pass, false);
+    }
     if (!pass.aborted && window_.Display.ShowDesireLines)
         DrawDesireLines(painter, options);
     canvas.Flush();
     canvas_ = nullptr;
+    drawing_ = false;
     return !pass.aborted;
 }
 
@@ -1119,6 +972,19 @@ void TNetworkRenderer::drawpolygon(QPainter& painter, const TRedrawOptions& o, c
         poly << canvas.Device(canvas.Hold(lx), canvas.Hold(ly));
     }
 
+    ApplyPolygonStyle(canvas, style);
+    QPainter& p = canvas.Painter();
+    if (style.brushstyle == 8) {
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(poly);
+    } else {
+        p.drawPolygon(poly);
+    }
+    p.setBackgroundMode(Qt::TransparentMode);
+}
+
+void TNetworkRenderer::ApplyPolygonStyle(TCanvas& canvas, const TPolygonStyle& style) {
+    const TWindowSettings& w = window_;
     QPainter& p = canvas.Painter();
     const int bs = style.brushstyle;
     if (bs > 10) {
@@ -1140,14 +1006,7 @@ void TNetworkRenderer::drawpolygon(QPainter& painter, const TRedrawOptions& o, c
                  : TCanvas::LinePen(ToQColor(style.pencolor), canvas.PenWidth(style.penwidth), penStyle));
     p.setBackgroundMode(w.Display.PolygonsAreOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
     p.setBackground(ToQColor(standard_[0]));
-    if (bs == 8) {
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(poly);
-    } else {
-        p.setBrush(lastBrush_);
-        p.drawPolygon(poly);
-    }
-    p.setBackgroundMode(Qt::TransparentMode);
+    p.setBrush(bs == 8 ? QBrush(Qt::NoBrush) : lastBrush_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ struct TWindowSettings;
 class THashEntry;
 class TBitmapStore;
 class TElementFilter;
+class TBackgroundPictures;
+struct TPolygonStyle;
 
 // On the screen a point is drawable when both its logical coordinates lie in -320000..320000;
 // nothing outside is handed to the painter.
@@ -90,6 +93,20 @@ public:
     virtual void EndLabels(QPainter& painter) = 0;
 };
 
+// What the last picture computed for an annotation: the plane rectangle it covers (outline
+// included), its outline's pen width (0 without one) and whether it showed anything.
+struct TAnnotationBox {
+    TRect bounds;
+    std::int32_t penwidth = 0;
+    bool IsThere = false;
+};
+struct TAnnotations {
+    TAnnotationBox description, nodeLegend, linkLegend;
+};
+
+// The date line a description box appends: "Tuesday, December 8, 2026 at 09:05 PM".
+std::string DescriptionDateText(const std::tm& t);
+
 // Width and height of what a primitive drew (or would draw), in logical units.
 struct TExtent {
     std::int32_t width = 0;
@@ -106,6 +123,18 @@ public:
     TNetworkRenderer& operator=(const TNetworkRenderer&) = delete;
 
     void SetLabelPainter(TLabelPainter* labels) { labels_ = labels; }
+    // The window's background pictures (none by default).
+    void SetBackgrounds(const TBackgroundPictures* pictures) { pictures_ = pictures; }
+    // Another window's renderer drawn under this network (none by default). A renderer already
+    // drawing (two windows that underlay each other) is not asked again.
+    void SetUnderlay(TNetworkRenderer* underlay) { underlay_ = underlay; }
+    // No underlay and no pictures are drawn.
+    void SetSuppressAll(bool suppress) { suppressAll_ = suppress; }
+    // The local time a description box's date line shows (the system clock by default).
+    std::function<std::tm()> Now;
+    // The annotations as the last picture drew them.
+    const TAnnotations& Annotations() const { return annotations_; }
+    bool IsDrawing() const { return drawing_; }
     void SetWindowColor(QColor color);
 
     // Draws the whole picture, restricted to `rect` (logical units, already moved by the scroll
@@ -153,6 +182,13 @@ private:
     struct TPass;
 
     QColor ColorOf(int colorIndex) const;
+    // The network under this one and the background pictures.
+    void DrawUnderlayAndBackgrounds(TPass& pass);
+    // The description box and a legend box (annotations drawn after the labels).
+    void DrawDescription(TPass& pass);
+    void DrawLegendBox(TPass& pass, bool nodes);
+    // Sets the pen, brush and background mode a polygon style draws with.
+    void ApplyPolygonStyle(TCanvas& canvas, const TPolygonStyle& style);
     void PolygonPass(TPass& pass);
     void LinkPass(TPass& pass, bool labelPass);
     void NodePass(TPass& pass, bool labelPass);
@@ -180,6 +216,11 @@ private:
     std::vector<THashEntry*> cells_; // scratch: the cells the polygon pass looks at
     QBrush lastBrush_;
     bool drewLabels_ = false; // a polygon whose fill bitmap is missing keeps the previous fill
+    const TBackgroundPictures* pictures_ = nullptr;
+    TNetworkRenderer* underlay_ = nullptr;
+    bool suppressAll_ = false;
+    bool drawing_ = false;
+    TAnnotations annotations_;
 };
 
 } // namespace zan

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "TestNetworks.h"
+#include "render/SampleAnnotations.h"
 #include "files/NetworkFile.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
@@ -128,6 +129,22 @@ const std::vector<TRunCase> kRuns = {
      1,
      "",
      "--radius needs a whole number from 1 to 32000"},
+    {"PageOfAPicture",
+     {"--plot", "o.png", "--page", "A4", "net.dta"},
+     1,
+     "",
+     "'--page' and '--dpi' make a PDF page"},
+    {"DpiAlone",
+     {"--plot", "o.pdf", "--dpi", "300", "net.dta"},
+     1,
+     "",
+     "'--page' and '--dpi' make a PDF page"},
+    {"UnknownPaper", {"--plot", "o.pdf", "--page", "B5", "net.dta"}, 1, "", "--page needs A3, A4 or letter"},
+    {"DpiOutOfRange",
+     {"--plot", "o.pdf", "--page", "A4", "--dpi", "10", "net.dta"},
+     1,
+     "",
+     "--dpi needs a resolution of 72 to 2400"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZanwinWithoutDisplay, ::testing::ValuesIn(kRuns),
@@ -667,6 +684,82 @@ TEST(Zanwin, PlotsTheSampleInEveryFormat) {
     // 800 x 600 pixels at 96 per inch: 600 x 450 points.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+600 x 450 pts"))))
         << text.toStdString();
+}
+
+// The sample with its map under it, a description box and both legends: the PNG as the reference,
+// the SVG and the PDF as other programs show them, and a print-ready page.
+TEST(Zanwin, PlotsTheAnnotatedSampleInEveryFormat) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAN_EXAMPLES "/sample-map.jpg"),
+                            dir.filePath(QStringLiteral("sample-map.jpg"))));
+    const QString file = dir.filePath(QStringLiteral("annotated.dta"));
+    {
+        zan::TNetwork net;
+        zan::TWindowSettings window;
+        ASSERT_EQ(zan::OpenNetworkFile(ZAN_EXAMPLES "/sample.dta", net, window).code, zan::kFileOK);
+        zan::SetSampleAnnotations(window); // the map by its name beside the network file
+        ASSERT_EQ(zan::SaveNetworkFile(file.toStdString(), net, window, zan::kCurrentVersion).code, zan::kFileOK);
+    }
+    const auto plot = [&](const QString& out, QStringList extra = {}) {
+        const TRun run = RunZanwin(QStringList{QStringLiteral("--plot"), out} + extra + QStringList{file});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    };
+    const QStringList size{QStringLiteral("--size"), QStringLiteral("900x650")};
+    const QString png = dir.filePath(QStringLiteral("annotated.png"));
+    plot(png, size);
+    const QImage raster = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(raster.size(), QSize(900, 650));
+    zan::CompareWithReference(raster, "plot-annotated");
+
+    const auto differing = [](QImage a, QImage b) {
+        a = a.convertToFormat(QImage::Format_RGB32)
+                .scaled(450, 325, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        b = b.convertToFormat(QImage::Format_RGB32)
+                .scaled(450, 325, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        long n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64 ||
+                     std::abs(qBlue(p) - qBlue(q)) > 64;
+            }
+        return static_cast<double>(n) / (a.width() * a.height());
+    };
+    const auto tool = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " must be installed";
+        EXPECT_EQ(p.exitCode(), 0) << program.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString svg = dir.filePath(QStringLiteral("annotated.svg"));
+    plot(svg, size);
+    const QString svgPng = dir.filePath(QStringLiteral("svg.png"));
+    tool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), svgPng, svg});
+    EXPECT_LT(differing(QImage(svgPng), raster), 0.03);
+
+    const QString pdf = dir.filePath(QStringLiteral("annotated.pdf"));
+    plot(pdf, size);
+    tool(QStringLiteral("pdftoppm"),
+         {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+          pdf, dir.filePath(QStringLiteral("pdf"))});
+    EXPECT_LT(differing(QImage(dir.filePath(QStringLiteral("pdf.png"))), raster), 0.03);
+
+    // A print-ready A4 page by the page set-up.
+    const QString page = dir.filePath(QStringLiteral("page.pdf"));
+    plot(page,
+         {QStringLiteral("--page"), QStringLiteral("A4"), QStringLiteral("--dpi"), QStringLiteral("150")});
+    const QString info = tool(QStringLiteral("pdfinfo"), {page});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+
+    // Without its picture the plot goes on, and says which one is missing.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("sample-map.jpg"))));
+    const TRun missing = RunZanwin({QStringLiteral("--plot"), png, file});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("sample-map.jpg"), std::string::npos) << missing.err;
 }
 
 // --screenshot starts the editor with a network and saves a picture of its window.
