@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -560,7 +561,9 @@ void TZanMainWindow::CreateToolBars() {
 
     for (const char* hint : {"Loop Stop", "Loop though Networks Settings", "Loop Play"})
         button(ToolBars_[5], hint, false);
-    ToolBars_[5]->addWidget(new QLabel(QStringLiteral("12:00"), ToolBars_[5]));
+    auto* clock = new QLabel(QStringLiteral("12:00"), ToolBars_[5]);
+    clock->setObjectName(QStringLiteral("LoopClock"));
+    ToolBars_[5]->addWidget(clock);
     std::array<TToolbarPlace, 6> start{};
     for (int i = 0; i < kPrefToolbars; ++i)
         start[static_cast<std::size_t>(i)] = kStartToolbarPlaces[static_cast<std::size_t>(i)];
@@ -882,6 +885,8 @@ void TZanMainWindow::ConnectCommands() {
        }));
     on("help.contents", [this] { ShowHelp(); });
     on("help.about", [this] { ShowAbout(); });
+    for (const std::string& id : ConnectPlotCommands())
+        done.insert(id);
     for (const auto& [id, action] : Commands_) {
         const bool toolbar = id.rfind("view.toolbars.", 0) == 0;
         if (!done.count(id) && !toolbar)
@@ -948,6 +953,9 @@ void TZanMainWindow::UpdateCommandStates() {
     if (QAction* zoom = Command(std::string(ZoomCommandId(s.ZoomState))))
         zoom->setChecked(true);
     Command("view.darkcursor")->setChecked(s.DarkCursor);
+    Command("view.margins")->setChecked(w->ShowMargins);
+    Command("view.backgrounds.jpegtop")->setChecked(!s.Backgrounds.JpegFirst);
+    Command("view.backgrounds.suppress")->setChecked(w->SuppressAll);
     Command("view.search.ghost")->setChecked(s.Display.GhostDrawLinks);
     Command("view.polygons.after")->setChecked(!s.Display.PolygonLayerIsFirst);
     Command("view.polygons.opaque")->setChecked(s.Display.PolygonsAreOpaque);
@@ -996,6 +1004,9 @@ void TZanMainWindow::WindowActivated(QMdiSubWindow* sub) {
                 Active_->Settings().NextClickIsOutZoom = false;
                 Active_->RefreshPointer();
             }
+            // A loop ends when its window is left.
+            if (Looping_ != nullptr && Looping_ != w)
+                LoopStop();
             Active_ = w;
             Table_.Activate(w->Id);
             ApplyToolbarFlags(*w);
@@ -1035,6 +1046,7 @@ TSketchPadWindow* TZanMainWindow::AddSketchWindow(std::optional<TWindowId> id) {
     QMdiSubWindow* sub = MdiArea_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->CanClose = [this](TSketchPadWindow& w) { return CloseAllowed(w); };
+    window->PageSetupRequested = [this](TSketchPadWindow& w) { PageSetup(w, false); };
     connect(window, &TSketchPadWindow::Closed, this, &TZanMainWindow::WindowClosed);
     connect(window, &TSketchPadWindow::ZoomChanged, this, [this](const QString& text) {
         Panels_[2]->setText(text);
@@ -1117,6 +1129,18 @@ void TZanMainWindow::ShowHint() {
 }
 
 void TZanMainWindow::NetworkEdited(TSketchPadWindow* window) {
+    // A loop never shows a network that changed after its check.
+    if (Looping_ != nullptr) {
+        for (TSketchPadWindow* w : SketchWindows())
+            if (&w->Network() == &window->Network() &&
+                std::find(LoopSettings.captions.begin(), LoopSettings.captions.end(),
+                          FromQString(w->windowTitle())) != LoopSettings.captions.end())
+                LoopStop();
+    }
+    // Windows that show this network as their underlay follow it.
+    for (TSketchPadWindow* w : SketchWindows())
+        if (w->Underlay != nullptr && &w->Underlay->Network() == &window->Network())
+            w->RefreshNetwork();
     window->Network().Modified = true;
     Table_.SetAllowClose(window->Id, false);
     UpdateCommandStates(); // "Undo Shape Remove" follows the window's undo record
@@ -1238,6 +1262,10 @@ TSketchPadWindow* TZanMainWindow::NewView() {
     s.NextClickIsInZoom = s.NextClickIsOutZoom = false;
     s.shapepointhold = TShapePointUndo{};
     view->CurrentName = base->CurrentName;
+    view->SuppressAll = base->SuppressAll;
+    view->ShowMargins = base->ShowMargins;
+    view->Underlay = base->Underlay;
+    view->LoadPictures(); // the base told which pictures are missing
     view->setWindowTitle(QString::fromStdString(Table_.Find(view->Id)->Caption));
     view->SettingsChanged();
     MakeWayFor(*view);
@@ -1268,6 +1296,7 @@ QList<TSketchPadWindow*> TZanMainWindow::OpenFiles(const QStringList& paths, boo
                 QMessageBox::Question) == QMessageBox::No)
             name = kDefaultNetworkName;
         SetNetworkName(*w, name);
+        LoadPictures(*w);
         w->ZoomToFit();
         opened.append(w);
         MakeWayFor(*w);
@@ -1295,6 +1324,17 @@ void TZanMainWindow::DiscardWindow(TWindowId id) {
 }
 
 void TZanMainWindow::WindowClosed(TSketchPadWindow* window) {
+    // A loop stops when its window or a window it shows closes; windows drawn over this one lose it.
+    if (window == Looping_ ||
+        (Looping_ != nullptr && std::find(LoopSettings.captions.begin(), LoopSettings.captions.end(),
+                                          FromQString(window->windowTitle())) != LoopSettings.captions.end()))
+        LoopStop();
+    for (TSketchPadWindow* other : SketchWindows()) {
+        if (other != window && other->Underlay == window) {
+            other->Underlay = nullptr;
+            other->RefreshNetwork();
+        }
+    }
     const TWindowId id = window->Id;
     if (Table_.Find(id) == nullptr)
         return;
@@ -1374,6 +1414,7 @@ std::string TZanMainWindow::PrefStringOf(TSketchPadWindow& window) const {
     TPrefFields f;
     f.ZoomState = s.ZoomState;
     f.DarkCursor = s.DarkCursor;
+    f.ShowMargins = window.ShowMargins;
     f.HorzPosition = s.HorzPosition;
     f.VertPosition = s.VertPosition;
     f.SnapDistance = SnapDistance_;
@@ -1388,6 +1429,7 @@ std::string TZanMainWindow::PrefStringOf(TSketchPadWindow& window) const {
 void TZanMainWindow::UsePrefString(TSketchPadWindow& window, const std::string& text) {
     const TPrefFields f = ParsePrefString(text);
     window.Settings().DarkCursor = f.DarkCursor;
+    window.ShowMargins = f.ShowMargins;
     Panels_[2]->setText(window.SetZoomState(f.ZoomState));
     window.SetScrollPositions(f.HorzPosition, f.VertPosition);
     setsnap(f.SnapDistance);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class QPrinter;
+
 #include <array>
 #include <QColor>
 #include <QFont>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "app/WindowTable.h"
+#include "display/BackgroundFrame.h"
+#include "display/Loop.h"
 #include "calc/CalcRun.h"
 #include "editing/EditModes.h"
 #include "files/RecentFiles.h"
@@ -164,6 +168,33 @@ public:
     // it in its row) and shows or hides them.
     void PlaceToolbars(const std::array<TToolbarPlace, 6>& places);
 
+    // File, Pa&ge Setup... (and a right press on a margin handle, `fromMenu` false: then OK does not
+    // mark the network modified). Returns whether OK was pressed.
+    bool PageSetup(TSketchPadWindow& window, bool fromMenu = true);
+    // File, Plot/Print: the pen plot through the print dialog (PrintHook for tests), the clipboard
+    // plot (an image and the SVG picture) and the metafile plot (an SVG file). Each opens the Page
+    // Setup dialog instead when the set-up cannot be plotted.
+    void PenPlot(TSketchPadWindow& window);
+    void ClipboardPlot(TSketchPadWindow& window);
+    void MetafilePlot(TSketchPadWindow& window);
+    // Replaces the print dialog for tests: may set the printer up (a PDF file) and returns the
+    // number of copies, 0 when cancelled. While a print runs, StopPrinting asks it to stop.
+    std::function<int(QPrinter& printer)> PrintHook;
+    bool StopPrinting = false;
+    // File, Description...; View, Backgrounds, JPEG.../Metafile... and Network Underlay....
+    void Description(TSketchPadWindow& window);
+    void BackgroundPictures(TSketchPadWindow& window, TPictureFamily family);
+    void UnderlayNetwork(TSketchPadWindow& window);
+    // Loop through networks: the program-wide settings; play, one tick and stop act on the active
+    // window (a tick on the looping one).
+    TLoopSettings LoopSettings;
+    void LoopSettingsDialog();
+    void LoopPlay();
+    void LoopTick();
+    void LoopStop();
+    TSketchPadWindow* LoopWindow() const { return Looping_; }
+    QLabel* LoopClock() const { return LoopClock_; }
+
 public slots:
     void ShowAbout();
 
@@ -191,6 +222,12 @@ private:
     void CreateCommands();
     void CreateToolBars();
     void ConnectCommands();
+    // Connects the plot, picture, description and loop commands; returns the ids connected.
+    std::vector<std::string> ConnectPlotCommands();
+    // Loads a window's pictures and tells once which could not be loaded.
+    void LoadPictures(TSketchPadWindow& window);
+    // Whether a plot may start: a valid page set-up (else the Page Setup dialog opens).
+    bool PlotAllowed(TSketchPadWindow& window);
     void UpdateMenus();
     void UpdateCommandStates();
     TSketchPadWindow* AddSketchWindow(std::optional<TWindowId> id);
@@ -266,6 +303,13 @@ private:
     QAction* FinishButton_ = nullptr;
     QAction* UndeleteButton_ = nullptr; // enabled while the active window has deletions to undo
     bool PlacingToolbars_ = false;      // toolbars hidden and shown while they are placed
+    std::unique_ptr<QPrinter> Printer_; // the printer set up by Plotter Setup and the print dialog
+    bool Printing_ = false;
+    QTimer LoopTimer_;
+    QPointer<TSketchPadWindow> Looping_;
+    std::optional<TLoopRun> LoopRun_;
+    QString LoopCaptionHold_;
+    QLabel* LoopClock_ = nullptr;
 };
 
 } // namespace zan

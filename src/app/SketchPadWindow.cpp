@@ -54,6 +54,8 @@ TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBit
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWindowTitle(CurrentName);
+    Frame.PlaneToPixel = [this](QPointF p) { return PlaneToPixelF(p); };
+    Frame.PixelToPlane = [this](QPointF p) { return PixelToPlaneF(p); };
     ComputeWorstSizes(*network_, settings_, bitmaps_);
     ComputeLabelExtents(*network_, settings_);
     SettingsChanged();
@@ -61,10 +63,35 @@ TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBit
 
 TSketchPadWindow::~TSketchPadWindow() = default;
 
+TSketchPadWindow::TWindowRenderer TSketchPadWindow::MakeRenderer(QColor background) {
+    TWindowRenderer scene;
+    // A running loop shows another window's network with this window's settings.
+    TNetwork& shown = shown_ ? *shown_ : *network_;
+    scene.main = std::make_unique<TNetworkRenderer>(shown, settings_, bitmaps_, background);
+    scene.main->SetLabelPainter(shown_ ? shownLabels_.get() : labels_.get());
+    scene.main->SetBackgrounds(&Pictures);
+    scene.main->SetSuppressAll(SuppressAll);
+    std::vector<const TSketchPadWindow*> chain{this};
+    TNetworkRenderer* above = scene.main.get();
+    for (TSketchPadWindow* w = SuppressAll ? nullptr : Underlay.data();
+         w != nullptr && std::find(chain.begin(), chain.end(), w) == chain.end() && chain.size() < 10;
+         w = w->SuppressAll ? nullptr : w->Underlay.data()) {
+        auto r = std::make_unique<TNetworkRenderer>(*w->network_, w->settings_, bitmaps_, background);
+        r->SetLabelPainter(w->labels_.get());
+        r->SetBackgrounds(&w->Pictures);
+        above->SetUnderlay(r.get());
+        above = r.get();
+        chain.push_back(w);
+        scene.underlays.push_back(std::move(r));
+    }
+    return scene;
+}
+
 TReadReport TSketchPadWindow::OpenFile(const QString& path) {
     const TReadReport report = OpenNetworkFile(path.toLocal8Bit().toStdString(), *network_, settings_);
     if (report.code == kFileOK)
         CurrentName = path;
+    Pictures.Clear();
     createtime = QDateTime::currentDateTime();
     ComputeWorstSizes(*network_, settings_, bitmaps_);
     ComputeLabelExtents(*network_, settings_);
@@ -85,6 +112,7 @@ void TSketchPadWindow::SettingsChanged() {
 }
 
 QString TSketchPadWindow::SetZoomState(int state) {
+    HideFrames();
     const QString text = QString::fromStdString(ResetZoomCheck(settings_, state));
     SyncScrollBars();
     RefreshNetwork();
@@ -252,10 +280,11 @@ void TSketchPadWindow::paintEvent(QPaintEvent* event) {
         QPainter painter(&picture_);
         painter.setClipRect(clip);
         painter.fillRect(clip, background);
-        TNetworkRenderer renderer(*network_, settings_, bitmaps_, background);
-        renderer.SetLabelPainter(labels_.get());
+        TWindowRenderer scene = MakeRenderer(background);
+        TNetworkRenderer& renderer = *scene.main;
         renderer.Paint(painter, clip);
         labelsPlaced_ = renderer.DrewLabels();
+        annotations_ = renderer.Annotations();
     }
     QPainter painter(viewport());
     painter.drawImage(clip, picture_, clip);
@@ -282,6 +311,7 @@ void TSketchPadWindow::paintEvent(QPaintEvent* event) {
             painter.drawLine(c3, a);
         }
     }
+    PaintFrames(painter);
     if (IsPlotCursorMode(Session.Mode())) {
         TNetworkRenderer renderer(*network_, settings_, bitmaps_, background);
         TRedrawOptions options;
@@ -301,13 +331,17 @@ void TSketchPadWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TSketchPadWindow::PressAt(QPoint pixel, Qt::MouseButton button) {
-    if (InputLocked)
+    if (InputLocked || Looping)
         return;
     if (settings_.NextClickIsInZoom || settings_.NextClickIsOutZoom) {
         ZoomStepAt(pixel, settings_.NextClickIsOutZoom || button == Qt::RightButton);
         return;
     }
     pointerCross_ = true;
+    if (PressFrames(pixel, button)) {
+        RefreshPointer();
+        return;
+    }
     // Pressing the drag handle of the selection starts a drag.
     const QRect handle = HandleRect();
     if (button == Qt::LeftButton && handle.contains(pixel)) {
@@ -318,10 +352,15 @@ void TSketchPadWindow::PressAt(QPoint pixel, Qt::MouseButton button) {
         return;
     }
     ClickAt(pixel, button == Qt::RightButton);
+    if (Session.Mode() == sketchstates::noaction && button == Qt::LeftButton && Session.Selected() == nullptr)
+        SelectObjectAt(pixel);
+    else
+        HideFrames();
     RefreshPointer();
 }
 
 void TSketchPadWindow::ZoomStepAt(QPoint pixel, bool out) {
+    HideFrames();
     const TPoint at = ZoomClickPoint(settings_, pixel.x(), pixel.y());
     const int screenWidth = screen() != nullptr ? screen()->size().width() : width();
     const TZoomStepResult result = ZoomToPoint(settings_, at.x, at.y, out, screenWidth);
@@ -395,6 +434,16 @@ void TSketchPadWindow::SnapCursor(int hotkey) {
         }
         return;
     }
+    // A selected picture's frame moves by the step.
+    if (Frame.Visible() && Session.Mode() == sketchstates::noaction) {
+        if (const auto slot = Frame.Slot(); slot && Pictures.SizeOf(*slot)) {
+            if (Frame.Nudge(step.x(), step.y(), settings_.Backgrounds, *Pictures.SizeOf(*slot))) {
+                RefreshNetwork();
+                emit NetworkEdited(this);
+            }
+            return;
+        }
+    }
     // The selected point's handle is dragged by the step, as the pointer would drag it.
     if (const QRect handle = HandleRect(); !handle.isEmpty() && !Session.Dragging()) {
         const QPoint from = handle.center();
@@ -416,6 +465,7 @@ void TSketchPadWindow::ClickAt(QPoint pixel, bool rightButton) {
 }
 
 void TSketchPadWindow::ChooseMode(sketchstates mode) {
+    HideFrames();
     Apply(Session.ChooseMode(*network_, settings_, mode));
     RefreshNetwork(); // the plot cursor comes or goes with the mode
     // Choosing a mode ends the zoom clicks and shows the crosshair at once.
@@ -592,6 +642,8 @@ void TSketchPadWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TSketchPadWindow::ReleaseAt(QPoint pixel) {
+    if (ReleaseFrames(pixel))
+        return;
     if (!Session.Dragging())
         return;
     const QPoint centre = pixel - dragOffset_;
@@ -612,6 +664,11 @@ void TSketchPadWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TSketchPadWindow::MoveTo(QPoint pixel) {
+    if (MoveFrames(pixel)) {
+        const TPoint at = PixelToPlane(settings_, pixel.x(), pixel.y());
+        emit PointerMoved(QStringLiteral("%1, %2").arg(at.x).arg(at.y));
+        return;
+    }
     if (Session.Dragging()) {
         const TPoint at = HandleCentrePlane(pixel - dragOffset_);
         Apply(Session.DragTo(*network_, settings_, at.x, at.y));
@@ -749,7 +806,7 @@ bool TSketchPadWindow::TouchEvent(QTouchEvent* event) {
 }
 
 void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
-    if (InputLocked) {
+    if (InputLocked || Looping) {
         event->ignore();
         return;
     }
@@ -759,6 +816,7 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
     auto zoomed = [this](const std::optional<std::string>& text) {
         if (!text)
             return;
+        HideFrames();
         SyncScrollBars();
         RefreshNetwork();
         emit ZoomChanged(QString::fromStdString(*text));
@@ -833,6 +891,8 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
         Undelete();
         return;
     case Qt::Key_Delete:
+        if (Session.Mode() == sketchstates::noaction && RemoveSelectedPicture())
+            return;
         Apply(Session.Delete(*network_, settings_));
         return;
     default:

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PictureFrame.h"
 #include "app/WindowTable.h"
 #include "calc/CalcProgram.h"
 #include "editing/EditModes.h"
@@ -24,6 +26,8 @@
 #include "geometry/Viewport.h"
 #include "model/Network.h"
 #include "model/WindowSettings.h"
+#include "render/BackgroundPictures.h"
+#include "render/Renderer.h"
 
 class QDialog;
 class QTouchEvent;
@@ -141,6 +145,48 @@ public:
     // The picture of the client area as last painted.
     const QImage& Picture() const { return picture_; }
 
+    // Background pictures of the window's slots, decoded; the window whose network is drawn under
+    // this one (none when null or closed); whether both are left out.
+    TBackgroundPictures Pictures;
+    QPointer<TSketchPadWindow> Underlay;
+    bool SuppressAll = false;
+    // Loads every picture the settings name (relative names beside the network file); returns the
+    // names that could not be loaded.
+    std::vector<std::string> LoadPictures();
+    // The printable area of the page set-up outlined, with its two handles ("Adjust image shift" at
+    // the top-left corner, "Adjust bottom and right margins" at the bottom-right one).
+    bool ShowMargins = false;
+    // While the Page Setup dialog shows, the outline and the handles are hidden.
+    bool PageSetupShowing = false;
+    // A right press on a margin handle asks for the Page Setup dialog.
+    std::function<void(TSketchPadWindow&)> PageSetupRequested;
+    // The selection frame of a background picture, and the object marker on the description box
+    // (1), the node legend (2) or the link legend (3); 0 when none.
+    TPictureFrame Frame;
+    int ActiveObject = 0;
+    // Hides the picture frame and the object marker.
+    void HideFrames();
+    // The Delete key in Select Object mode on a selected picture: empties its slot.
+    bool RemoveSelectedPicture();
+    // The annotations as the last repaint drew them.
+    const TAnnotations& Annotations() const { return annotations_; }
+    // The client pixel of a plane point, and back (reals, at the current zoom and scroll).
+    QPointF PlaneToPixelF(QPointF plane) const;
+    QPointF PixelToPlaneF(QPointF pixel) const;
+    // A renderer of the window's picture as the screen shows it: the network shown, its labels, its
+    // pictures and the chain of underlay windows under it (a window already in the chain ends it).
+    struct TWindowRenderer {
+        std::unique_ptr<TNetworkRenderer> main;
+        std::vector<std::unique_ptr<TNetworkRenderer>> underlays;
+    };
+    TWindowRenderer MakeRenderer(QColor background);
+    // The network a running loop shows in this window instead of its own (painting only; edits,
+    // saving and everything else use the window's own network), or null for its own.
+    void ShowNetwork(std::shared_ptr<TNetwork> shown);
+    const std::shared_ptr<TNetwork>& ShownNetwork() const { return shown_; }
+    // While a loop runs in the window, clicks and editing keys are ignored.
+    bool Looping = false;
+
     // Asked when the window is about to close; returning false keeps it open.
     std::function<bool(TSketchPadWindow&)> CanClose;
 
@@ -188,7 +234,26 @@ private:
     QRect HandleRect() const;
     TPoint HandleCentrePlane(QPoint handleCentre) const;
 
+    // Pointer input on the picture frame, the object marker and the margin handles, ahead of the
+    // edit mode; each returns whether it took the input.
+    bool PressFrames(QPoint pixel, Qt::MouseButton button);
+    bool MoveFrames(QPoint pixel);
+    bool ReleaseFrames(QPoint pixel);
+    // A Select Object click that hit no node or shape point: a picture, then the description box and
+    // the legends.
+    void SelectObjectAt(QPoint pixel);
+    void PaintFrames(QPainter& painter);
+    QRect MarkerRect() const;
+    QRect MarginHandle(bool top) const;
+    void ResetMargins(bool top, QPoint handleTopLeft);
+
     std::shared_ptr<TNetwork> network_;
+    std::shared_ptr<TNetwork> shown_;
+    std::unique_ptr<TNetworkLabelPainter> shownLabels_;
+    TAnnotations annotations_;
+    enum class TFrameDrag { none, marker, topBar, bottomBar } frameDrag_ = TFrameDrag::none;
+    QPoint framePress_;  // the pointer at the press
+    QPoint frameHandle_; // the dragged margin handle's top-left corner at the press
     TWindowSettings settings_;
     const TBitmapStore& bitmaps_;
     const int& snapDistance_;

@@ -89,7 +89,7 @@ TEST(MainWindow, MenusFollowTheCommandTreeAndItsWindows) {
     for (const Case& c :
          {Case{"file.open", true}, Case{"file.save", true}, Case{"view.zoom.4", true},
           Case{"transform.trim", true}, Case{"file.append", true}, Case{"tools.calculate", true},
-          Case{"schema.styles.nodes", true}, Case{"view.backgrounds.jpeg", false},
+          Case{"schema.styles.nodes", true}, Case{"view.backgrounds.jpeg", true}, Case{"file.plot.pen", true},
           Case{"transform.scale", false}, Case{"mode.nodeplot", true}, Case{"mode.polygoninsert", true}}) {
         EXPECT_EQ(window.Command(c.id)->isEnabled(), c.enabled) << c.id;
     }
