@@ -289,6 +289,11 @@ void TNetworkRenderer::DrawLegendBox(TPass& pass, bool nodes) {
         }
     }
 
+    if (entries.empty()) {
+        // Nothing listed: no box, and the bounds shrink to the anchor.
+        result = TAnnotationBox{TRect{legend.x, legend.y, legend.x, legend.y}, 0, false};
+        return;
+    }
     QPainter& p = pass.canvas.Painter();
     p.save();
     p.setBackgroundMode(Qt::TransparentMode);
