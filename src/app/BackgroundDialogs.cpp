@@ -73,6 +73,8 @@ TBackgroundDB::TBackgroundDB(TPictureFamily family, TBackgrounds& backgrounds, Q
         auto* form = new QFormLayout(page);
         TPage& fields = Page(k);
         fields.name = new QLineEdit(page);
+        // Room for a full path, and for all ten page tabs.
+        fields.name->setMinimumWidth(fields.name->fontMetrics().averageCharWidth() * 48);
         fields.name->setObjectName(QStringLiteral("Name%1").arg(k));
         fields.name->installEventFilter(this);
         // A typed name is checked on OK like a chosen one.

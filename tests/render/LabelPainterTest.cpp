@@ -22,6 +22,7 @@
 #include "render/LabelPainter.h"
 #include "render/PlotImage.h"
 #include "render/Renderer.h"
+#include "render/SampleAnnotations.h"
 
 namespace zan {
 namespace {
@@ -297,33 +298,6 @@ protected:
         renderer.Paint(painter, image.rect());
         return image;
     }
-    // Compares with the stored picture: at most 0.5 % of the pixels may differ by more than a
-    // quarter of a channel's range (text rasterisation differs slightly between font builds).
-    void Compare(const QImage& image, const char* name) {
-        const QString path =
-            QStringLiteral("reference/") + QString::fromLatin1(name) + QStringLiteral(".png");
-        if (std::getenv("ZAN_UPDATE_REFERENCES") != nullptr) {
-            QDir().mkpath(QStringLiteral("reference"));
-            ASSERT_TRUE(image.save(path));
-            return;
-        }
-        QImage reference(path);
-        ASSERT_FALSE(reference.isNull()) << path.toStdString();
-        reference = reference.convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(reference.size(), image.size());
-        long differing = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y), q = reference.pixel(x, y);
-                if (std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64 ||
-                    std::abs(qBlue(p) - qBlue(q)) > 64)
-                    ++differing;
-            }
-        EXPECT_LE(differing, image.width() * image.height() / 200) << name;
-        if (differing > image.width() * image.height() / 200)
-            image.save(QDir::tempPath() + QStringLiteral("/") + QString::fromLatin1(name) +
-                       QStringLiteral("-actual.png"));
-    }
     TNetwork net;
     TWindowSettings window;
     TBitmapStore bitmaps;
@@ -333,7 +307,7 @@ TEST_F(SampleReferenceTest, NodeLabels) {
     for (int t = 1; t <= kLastEntityType; ++t)
         window.Labels.labelnodes[static_cast<std::size_t>(t)] = {kLabelName, 0};
     RecomputeLabelsThere(window.Labels);
-    Compare(Picture(), "sample-node-labels");
+    CompareWithReference(Picture(), "sample-node-labels");
 }
 
 TEST_F(SampleReferenceTest, LinkLabelsAlongTheLinks) {
@@ -342,7 +316,7 @@ TEST_F(SampleReferenceTest, LinkLabelsAlongTheLinks) {
     window.Labels.rotatelinklabels = true;
     window.Labels.LinkLabelPosition = 2;
     RecomputeLabelsThere(window.Labels);
-    Compare(Picture(), "sample-link-labels");
+    CompareWithReference(Picture(), "sample-link-labels");
 }
 
 TEST_F(SampleReferenceTest, LinkWidthsByLanes) {
@@ -356,7 +330,7 @@ TEST_F(SampleReferenceTest, LinkWidthsByLanes) {
         wd.linkactual[static_cast<std::size_t>(k)] = 2 * k;
     }
     wd.linknotfoundaction = true;
-    Compare(Picture(), "sample-link-widths");
+    CompareWithReference(Picture(), "sample-link-widths");
 }
 
 } // namespace
