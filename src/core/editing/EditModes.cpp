@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <vector>
 
 #include "calc/NumberText.h"
 #include "editing/LinkOperations.h"
@@ -149,6 +151,61 @@ TRect LinksOf(const TNetworkPoint& point) {
 
 std::int32_t Plane(std::int32_t v) {
     return ClampToPlane(v);
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return !a.IsEmpty() && !b.IsEmpty() && a.left <= b.right && b.left <= a.right && a.top <= b.bottom &&
+           b.top <= a.bottom;
+}
+
+// Reports to the network's history what an action at (x, y) may change before it changes it: the
+// picks, the points within reach of the click with their links, the links passing near it, the
+// elements of the newest deletions (undelete and restore take them back) and the stacks.
+void TouchForAction(TNetwork& net, const TWindowSettings& window, std::int32_t x, std::int32_t y,
+                    std::initializer_list<TNetworkPoint*> points, std::initializer_list<TLinkValues*> links) {
+    THistory& history = net.History;
+    if (!history.Recording())
+        return;
+    history.TouchStacks();
+    for (TNetworkPoint* p : points) {
+        if (p != nullptr)
+            history.TouchPoint(*p);
+    }
+    for (TLinkValues* l : links) {
+        if (l != nullptr)
+            history.TouchLink(*l);
+    }
+    for (TNetworkPoint* p :
+         {static_cast<TNetworkPoint*>(window.LastNode), static_cast<TNetworkPoint*>(window.LastSp),
+          static_cast<TNetworkPoint*>(window.currentpolygon), window.Dragged}) {
+        if (p != nullptr)
+            history.TouchPoint(*p);
+    }
+    const std::size_t deletions = net.DeleteStack.size();
+    for (std::size_t i = deletions > 2 ? deletions - 2 : 0; i < deletions; ++i) {
+        if (net.DeleteStack[i].node != nullptr)
+            history.TouchPoint(*net.DeleteStack[i].node);
+        if (net.DeleteStack[i].link != nullptr)
+            history.TouchLink(*net.DeleteStack[i].link);
+    }
+    const std::int64_t reach = std::int64_t{std::max(window.NodeExtent, 1)} * 4 + 16;
+    const TRect around{ClampToPlane(x - reach), ClampToPlane(y - reach), ClampToPlane(x + reach),
+                       ClampToPlane(y + reach)};
+    std::vector<THashEntry*> cells;
+    net.Hash.CellsNear(around.left, around.top, around.right, around.bottom, cells);
+    for (THashEntry* cell : cells) {
+        for (TNetworkPoint* p : cell->NodeList) {
+            if (around.Contains(p->x_cent, p->y_cent))
+                history.TouchPoint(*p);
+            TNode* n = p->AsNode();
+            if (n == nullptr)
+                continue;
+            for (TLink* half : n->LinkList) {
+                if (half->IsAEnd() && Overlap(half->LinkData->LinkRect, around))
+                    history.TouchLink(*half->LinkData);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -323,6 +380,10 @@ TClickOutcome TEditSession::Click(TNetwork& net, TWindowSettings& window, std::i
     TClickOutcome out;
     if (window.NextClickIsInZoom || window.NextClickIsOutZoom)
         return out;
+    TouchForAction(net, window, Plane(x), Plane(y),
+                   {firstnode_, secondnode_, sp_, FirstSp_, movingNode_, drag_.point},
+                   {firstlink_, splitLink_});
+    TouchForAction(net, window, window.CurPosX, window.CurPosY, {}, {});
     if (drag_.point != nullptr)
         out.result = FinishDrag(net, window, drag_.x, drag_.y);
     ValidatePicks(window);
@@ -775,6 +836,11 @@ void TEditSession::InsertShapeAtCursor(TNetwork& net, TWindowSettings& window, T
 // ---- keys ----
 
 std::optional<TEditResult> TEditSession::Insert(TNetwork& net, TWindowSettings& window) {
+    TouchForAction(net, window, window.CurPosX, window.CurPosY,
+                   {firstnode_, secondnode_, sp_, FirstSp_, movingNode_, drag_.point},
+                   {firstlink_, splitLink_});
+    if (movingNode_ != nullptr)
+        TouchForAction(net, window, movingX_, movingY_, {}, {});
     if (mode_ == sketchstates::noderestoremode) {
         TEditResult result;
         net.Modified = true;
@@ -817,6 +883,9 @@ TClickOutcome TEditSession::Delete(TNetwork& net, TWindowSettings& window) {
     TClickOutcome out;
     if (mode_ != sketchstates::noaction)
         return out;
+    TouchForAction(net, window, window.CurPosX, window.CurPosY,
+                   {firstnode_, secondnode_, sp_, FirstSp_, movingNode_, drag_.point},
+                   {firstlink_, splitLink_});
     if (drag_.point != nullptr)
         out.result = FinishDrag(net, window, drag_.x, drag_.y);
     ValidatePicks(window);
@@ -866,6 +935,7 @@ TEditResult TEditSession::DragTo(TNetwork& net, TWindowSettings& window, std::in
         return result;
     drag_.x = Plane(x);
     drag_.y = Plane(y);
+    TouchForAction(net, window, drag_.x, drag_.y, {drag_.point}, {});
     if (!drag_.point->IsAt(drag_.x, drag_.y))
         MoveNode(net, window, *drag_.point, drag_.x, drag_.y, result);
     drag_.touched.Include(LinksOf(*drag_.point));
@@ -890,6 +960,7 @@ TEditResult TEditSession::CancelDrag(TNetwork& net, TWindowSettings& window) {
 TEditResult TEditSession::FinishDrag(TNetwork& net, TWindowSettings& window, std::int32_t x, std::int32_t y) {
     TEditResult result;
     TNetworkPoint* point = drag_.point;
+    TouchForAction(net, window, x, y, {point}, {});
     if (!point->IsAt(x, y)) {
         MoveNode(net, window, *point, x, y, result);
         net.Modified = true;

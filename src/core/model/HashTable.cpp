@@ -216,7 +216,7 @@ void THashTable::ReleaseAll() {
 }
 
 void THashTable::DisposePoint(TNetworkPoint* point) {
-    if (point == nullptr)
+    if (point == nullptr || network_->History.Bury(*point))
         return;
     if (TShapePoint* sp = point->AsShapePoint()) {
         shapePoints_.Destroy(sp);
@@ -320,6 +320,7 @@ THashEntry* THashTable::FindOrCreateCell(std::int32_t cx, std::int32_t cy, bool&
 }
 
 void THashTable::AddToCell(THashEntry& cell, TNetworkPoint* point, bool behind) {
+    network_->History.CellChanging(cell);
     TNodeList& list = cell.NodeList;
     const std::int32_t key = point->MyKey.whole;
     // The points waiting in a cell all go one way: points going the other way wait for them to settle.
@@ -423,6 +424,7 @@ TNode* THashTable::InsertNode(std::int32_t x, std::int32_t y, std::int32_t NumAt
     }
     AddToCell(*hashaddress, node, keepOrder);
     NoteListSize(hashaddress->NodeList.Count());
+    net.History.Made(*node);
     return node;
 }
 
@@ -432,10 +434,12 @@ TShapePoint* THashTable::InsertShapePoint(std::int32_t x, std::int32_t y, TLinkV
     std::int32_t cy = 0;
     if (!CellNumbers(x, y, cx, cy))
         return nullptr;
+    network_->History.TouchLink(TheLink);
     bool refused = false;
     THashEntry* cell = FindOrCreateCell(cx, cy, refused, false);
     TShapePoint* sp = shapePoints_.Make(x, y, cell->x1, cell->y1);
     AddToCell(*cell, sp, false);
+    network_->History.Made(*sp);
     NoteListSize(cell->NodeList.Count());
     const auto pos =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(ShapePosition, 0, TheLink.ShapePoints.size()));
@@ -448,8 +452,11 @@ TShapePoint* THashTable::InsertShapePoint(std::int32_t x, std::int32_t y, TLinkV
 TLinkValues* THashTable::InsertLink(TNode& n1, TNode& n2, TLink*& l1, TLink*& l2, std::int32_t NumAttributes,
                                     bool NeedsInitialize) {
     TNetwork& net = *network_;
+    net.History.TouchNode(n1);
+    net.History.TouchNode(n2);
     const TLinkValues& tmpl = net.InitialLink;
     TLinkValues* link = links_.Make();
+    net.History.Made(*link);
     link->CopyTemplateSettings(tmpl);
     link->AEnd = &n1;
     link->BEnd = &n2;
@@ -511,6 +518,8 @@ void THashTable::UnplacePoint(TNetworkPoint& point) {
     THashEntry* cell = Address(point.x_cent, point.y_cent);
     if (cell == nullptr)
         return;
+    network_->History.TouchPoint(point);
+    network_->History.CellChanging(*cell);
     SettleCell(*cell);
     const std::int32_t i = cell->NodeList.IndexOf(&point);
     if (i >= 0)
@@ -520,6 +529,8 @@ void THashTable::UnplacePoint(TNetworkPoint& point) {
 void THashTable::DestroyLink(TLinkValues* link) {
     if (link == nullptr)
         return;
+    THistory& history = network_->History;
+    history.TouchLink(*link);
     for (TNode* end : {link->AEnd, link->BEnd}) {
         for (std::uint32_t i = 0; i < end->LinkList.size(); ++i) {
             if (end->LinkList[i]->LinkData == link) {
@@ -530,10 +541,12 @@ void THashTable::DestroyLink(TLinkValues* link) {
     }
     for (TShapePoint* sp : link->ShapePoints) {
         UnplacePoint(*sp);
-        shapePoints_.Destroy(sp);
+        if (!history.Bury(*sp))
+            shapePoints_.Destroy(sp);
     }
     TNode* a = link->AEnd;
-    links_.Destroy(link);
+    if (!history.Bury(*link))
+        links_.Destroy(link);
     if (THashEntry* cell = Address(a->x_cent, a->y_cent))
         cell->updatelinkrectangle();
 }
@@ -1244,6 +1257,40 @@ bool THashTable::SetRealPosition(TNetworkPoint& p, double x, double y) {
     p.x_cent = ix;
     p.y_cent = iy;
     return true;
+}
+
+std::array<double, 2> THashTable::SideValues(const TNetworkPoint& p) const {
+    const double* side = p.IsShapePoint() ? shapePoints_.Side(static_cast<const TShapePoint*>(&p))
+                                          : nodes_.Side(static_cast<const TNode*>(&p));
+    if (side == nullptr)
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    return {side[0], side[1]};
+}
+
+void THashTable::SetSideValues(TNetworkPoint& p, const std::array<double, 2>& values) {
+    const bool none = std::isnan(values[0]) && std::isnan(values[1]);
+    double* side = p.IsShapePoint() ? shapePoints_.Side(static_cast<TShapePoint*>(&p), !none)
+                                    : nodes_.Side(static_cast<TNode*>(&p), !none);
+    if (side != nullptr) {
+        side[0] = values[0];
+        side[1] = values[1];
+    }
+}
+
+THashEntry* THashTable::SetCellPoints(std::int32_t cellKey, const std::vector<TNetworkPoint*>& points) {
+    SettleLoad();
+    const MyKeyRecord k{cellKey};
+    bool refused = false;
+    THashEntry* cell = FindOrCreateCell(k.xkey(), k.ykey(), refused, false);
+    if (cell == nullptr)
+        return nullptr;
+    cell->NodeList.Clear();
+    for (TNetworkPoint* p : points) {
+        p->setkey(p->x_cent, p->y_cent, cell->x1, cell->y1);
+        cell->NodeList.Insert(cell->NodeList.Count(), p);
+    }
+    NoteListSize(cell->NodeList.Count());
+    return cell;
 }
 
 void THashTable::FinishReposition(const std::vector<TNetworkPoint*>& points, std::int32_t XCell,

@@ -247,6 +247,20 @@ public:
         FinishReposition(points, XCell, YCell, window);
         return moved;
     }
+    // The raw exact-position values of a point (NaN when it has none), and setting them, for the
+    // history, which restores them as they were.
+    std::array<double, 2> SideValues(const TNetworkPoint& p) const;
+    void SetSideValues(TNetworkPoint& p, const std::array<double, 2>& values);
+    // Makes the points of the cell with key `cellKey` exactly `points`, in that order, making the
+    // cell when it is missing (the history restoring a cell).
+    THashEntry* SetCellPoints(std::int32_t cellKey, const std::vector<TNetworkPoint*>& points);
+    // The cell with key `cellKey`, or null.
+    THashEntry* CellWithKey(std::int32_t cellKey) const { return CellOfKey(cellKey); }
+    // Destroys an element that is out of every list and that nothing refers to any longer (one the
+    // history kept for a step that can no longer run).
+    void DestroyUnused(TNode* node) { nodes_.Destroy(node); }
+    void DestroyUnused(TShapePoint* sp) { shapePoints_.Destroy(sp); }
+    void DestroyUnused(TLinkValues* link) { links_.Destroy(link); }
     // Bytes held for exact positions.
     std::size_t RealPositionBytes() const { return nodes_.SideBytes() + shapePoints_.SideBytes(); }
 

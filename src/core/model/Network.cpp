@@ -19,7 +19,7 @@ bool TReinitializeStack::Pop(TReinitializeData& record) {
 }
 
 TNetwork::TNetwork()
-    : NodeDef(NewNodeSchema()), LinkDef(NewLinkSchema()), SystemDef(NewSystemSchema()), Hash(*this) {
+    : NodeDef(NewNodeSchema()), LinkDef(NewLinkSchema()), SystemDef(NewSystemSchema()), History(*this), Hash(*this) {
     InitialNode.Layer = 1;
     InitialLink.IsNodeDelete = true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/HashTable.h"
+#include "model/History.h"
 #include "model/NetworkElements.h"
 #include "schema/EntityClass.h"
 
@@ -22,6 +23,7 @@ struct TDeletedItem {
     TNode* node = nullptr;
     TLinkValues* link = nullptr; // a link deletion's link, else null
     bool IsNodeDelete = false;
+    bool operator==(const TDeletedItem&) const = default;
 };
 
 // What one element held before it was reinitialized from the network's template.
@@ -43,6 +45,7 @@ struct TReinitializeData {
     std::int32_t long_ = 0;
     std::int32_t lat = 0;
     std::int32_t elev = 0;
+    bool operator==(const TReinitializeData&) const = default;
 };
 
 inline constexpr std::size_t kReinitializeUndoLimit = 1000;
@@ -66,6 +69,7 @@ struct TTransformItem {
     // The layer thresholds and the zoom state that decided which nodes were left in place.
     std::array<std::int32_t, 11> selectedlayers{};
     std::int32_t ZoomState = 0;
+    bool operator==(const TTransformItem&) const = default;
 };
 
 // The sums of the transforms made so far, shown in the transform dialogs.
@@ -73,6 +77,7 @@ struct TTransformTotals {
     double tx = 0, ty = 0; // translations
     double sx = 1, sy = 1; // scale factors
     double theta = 0;      // rotation in degrees, within 0..360
+    bool operator==(const TTransformTotals&) const = default;
 };
 
 // The reinitializations that can be undone, newest last.
@@ -85,6 +90,7 @@ public:
     // Takes the newest record off; false when there is none.
     bool Pop(TReinitializeData& record);
     void Clear() { records_.clear(); }
+    const std::deque<TReinitializeData>& Records() const { return records_; }
 
 private:
     std::deque<TReinitializeData> records_;
@@ -119,6 +125,10 @@ public:
     // Transforms, undone last first, and their sums.
     std::vector<TTransformItem> TransformStack;
     TTransformTotals TransformTotals;
+
+    // Every action's changes, to undo and redo them. Its records refer to elements of the table
+    // but own none of them: the table releases every element, kept ones included.
+    THistory History;
 
     // Declared last so that it is released first, while everything its elements refer to exists.
     THashTable Hash;

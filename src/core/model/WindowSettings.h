@@ -31,6 +31,8 @@ inline constexpr int kShortestPathGroups = 10; // start groups 1..10 (the dialog
 struct TReinitializeOptions {
     bool ExemptNames = true;
     bool ExemptAttributes = true;
+
+    bool operator==(const TReinitializeOptions&) const = default;
 };
 
 // One font slot's description: the face, the height in pixels (negative: the character height
@@ -373,6 +375,7 @@ struct TDesireTable {
     std::int32_t DesireRows = 0;
     std::int32_t DesireColumns = 0;
     std::vector<float> DesireLines; // DesireRows x DesireColumns
+    bool operator==(const TDesireTable&) const = default;
 };
 
 // How Link Splice (and Node to Shape Point) fills the link that replaces two: the rule for its
@@ -384,6 +387,8 @@ struct TSpliceRules {
     std::string linkfuseadd; // at most 30 characters
     bool MatchTypes = false;
     std::array<bool, 36> attributestoadd{}; // entries 1..35
+
+    bool operator==(const TSpliceRules&) const = default;
 };
 
 // The one shape point removal that can be undone.
@@ -393,6 +398,8 @@ struct TShapePointUndo {
     std::int32_t x = 0, y = 0;
     // The polygon owners the point was a vertex of, with its index in each vertex list.
     std::vector<std::pair<TNode*, std::int32_t>> polygons;
+
+    bool operator==(const TShapePointUndo&) const = default;
 };
 
 inline std::array<std::string, kLayers + 1> DefaultLayerNames() {
@@ -498,6 +505,8 @@ struct TWindowSettings {
         const std::int32_t threshold = selectedlayers[static_cast<std::size_t>(layer)];
         return threshold != 0 && ZoomState >= threshold;
     }
+
+    bool operator==(const TWindowSettings&) const = default;
 };
 
 } // namespace zan

@@ -1,0 +1,996 @@
+#include "model/History.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "model/Network.h"
+#include "model/WindowSettings.h"
+
+namespace zan {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kNoName;
+
+// ---- copying and comparing element states ----
+// Marks that last only for one command (Flag, WorkIndex, the node's own Flag and the shortest-path
+// mark) are neither restored nor compared: they describe no edit.
+
+template <class T> void CopySlim(TSlimList<T>& to, const TSlimList<T>& from) {
+    to.Clear();
+    for (T item : from)
+        to.Add(item);
+}
+
+template <class T> bool SameSlim(const TSlimList<T>& a, const TSlimList<T>& b) {
+    return a.Count() == b.Count() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+template <class T> bool SameCompact(const TCompactVector<T>& a, const TCompactVector<T>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+template <class T> void CopyCompact(TCompactVector<T>& to, const TCompactVector<T>& from) {
+    if (!SameCompact(to, from))
+        to = from;
+}
+
+void CopyText(TText& to, const TText& from) {
+    if (!(to == from))
+        to = from;
+}
+
+void CopyValues(TValueArray& to, std::int16_t& toSize, const TValueArray& from, std::int16_t fromSize) {
+    const auto n = static_cast<std::size_t>(std::max<std::int16_t>(fromSize, 0) / 8);
+    if (!from) {
+        to.reset();
+    } else if (to && toSize == fromSize) {
+        std::copy_n(from.get(), n, to.get()); // in place: arena storage stays where it is
+    } else {
+        to.Replace(n, 0);
+        std::copy_n(from.get(), n, to.get());
+    }
+    toSize = fromSize;
+}
+
+bool SameValues(const TValueArray& a, std::int16_t aSize, const TValueArray& b, std::int16_t bSize) {
+    if (aSize != bSize || static_cast<bool>(a) != static_cast<bool>(b))
+        return false;
+    return !a ||
+           std::memcmp(a.get(), b.get(), static_cast<std::size_t>(std::max<std::int16_t>(aSize, 0))) == 0;
+}
+
+void CopyPointState(TNetworkPoint& to, const TNetworkPoint& from) {
+    to.x_cent = from.x_cent;
+    to.y_cent = from.y_cent;
+    to.long_ = from.long_;
+    to.lat = from.lat;
+    to.elev = from.elev;
+    to.MyKey = from.MyKey;
+    to.NType = from.NType;
+    to.IsDrawnN = from.IsDrawnN;
+    to.IsActivePolygonCorner = from.IsActivePolygonCorner;
+    CopySlim(to.YourPolygonList, from.YourPolygonList);
+}
+
+bool SamePointState(const TNetworkPoint& a, const TNetworkPoint& b) {
+    return a.x_cent == b.x_cent && a.y_cent == b.y_cent && a.long_ == b.long_ && a.lat == b.lat &&
+           a.elev == b.elev && a.MyKey == b.MyKey && a.NType == b.NType && a.IsDrawnN == b.IsDrawnN &&
+           a.IsActivePolygonCorner == b.IsActivePolygonCorner &&
+           SameSlim(a.YourPolygonList, b.YourPolygonList);
+}
+
+void CopyState(TNode& to, const TNode& from) {
+    CopyPointState(to, from);
+    CopyValues(to.NValue, to.ValueSize, from.NValue, from.ValueSize);
+    to.Font = from.Font;
+    to.Place = from.Place;
+    to.Layer = from.Layer;
+    to.PolygonStyle = from.PolygonStyle;
+    to.BitmapOverride = from.BitmapOverride;
+    to.HasALabel = from.HasALabel;
+    to.Suppress = from.Suppress;
+    to.IsFeature = from.IsFeature;
+    to.IsActivePolygonOwner = from.IsActivePolygonOwner;
+    to.selectlabel = from.selectlabel;
+    to.XOffset = from.XOffset;
+    to.YOffset = from.YOffset;
+    to.snumb = from.snumb;
+    to.PolyId = from.PolyId;
+    to.PolygonRectangle = from.PolygonRectangle;
+    CopyCompact<TLink*>(to.LinkList, from.LinkList);
+    CopySlim(to.MyPolygonList, from.MyPolygonList);
+    CopyText(to.alabel, from.alabel);
+    CopyText(to.notes, from.notes);
+    CopyText(to.CENID, from.CENID);
+    CopyCompact(to.AttString, from.AttString);
+}
+
+bool SameState(const TNode& a, const TNode& b) {
+    return SamePointState(a, b) && SameValues(a.NValue, a.ValueSize, b.NValue, b.ValueSize) &&
+           a.Font == b.Font && a.Place == b.Place && a.Layer == b.Layer && a.PolygonStyle == b.PolygonStyle &&
+           a.BitmapOverride == b.BitmapOverride && a.HasALabel == b.HasALabel && a.Suppress == b.Suppress &&
+           a.IsFeature == b.IsFeature && a.IsActivePolygonOwner == b.IsActivePolygonOwner &&
+           a.selectlabel == b.selectlabel && a.XOffset == b.XOffset && a.YOffset == b.YOffset &&
+           a.snumb == b.snumb && a.PolyId == b.PolyId && a.PolygonRectangle == b.PolygonRectangle &&
+           SameCompact<TLink*>(a.LinkList, b.LinkList) && SameSlim(a.MyPolygonList, b.MyPolygonList) &&
+           a.alabel == b.alabel && a.notes == b.notes && a.CENID == b.CENID &&
+           SameCompact(a.AttString, b.AttString);
+}
+
+void CopyState(TShapePoint& to, const TShapePoint& from) {
+    CopyPointState(to, from);
+    to.MyLink = from.MyLink;
+}
+
+bool SameState(const TShapePoint& a, const TShapePoint& b) {
+    return SamePointState(a, b) && a.MyLink == b.MyLink;
+}
+
+void CopyState(TLinkValues& to, const TLinkValues& from) {
+    CopyValues(to.LValue, to.ValueSize, from.LValue, from.ValueSize);
+    to.LType = from.LType;
+    to.Font = from.Font;
+    to.Place = from.Place;
+    to.BitmapOverride = from.BitmapOverride;
+    to.IsDrawnL = from.IsDrawnL;
+    to.IsFeature = from.IsFeature;
+    to.Mark = from.Mark;
+    to.Suppress = from.Suppress;
+    to.IsNodeDelete = from.IsNodeDelete;
+    to.HasALabel = from.HasALabel;
+    to.Retired = from.Retired;
+    to.selectlabel = from.selectlabel;
+    to.XOffset = from.XOffset;
+    to.YOffset = from.YOffset;
+    to.serial = from.serial;
+    CopyText(to.alabel, from.alabel);
+    CopyText(to.notes, from.notes);
+    CopyCompact(to.ShapePoints, from.ShapePoints);
+    to.AEnd = from.AEnd;
+    to.BEnd = from.BEnd;
+    to.LinkRect = from.LinkRect;
+    CopyCompact(to.AttString, from.AttString);
+    to.Half = from.Half;
+}
+
+bool SameHalf(const TLink& a, const TLink& b) {
+    return a.LinkData == b.LinkData && a.OppEndNode == b.OppEndNode;
+}
+
+bool SameState(const TLinkValues& a, const TLinkValues& b) {
+    return SameValues(a.LValue, a.ValueSize, b.LValue, b.ValueSize) && a.LType == b.LType &&
+           a.Font == b.Font && a.Place == b.Place && a.BitmapOverride == b.BitmapOverride &&
+           a.IsDrawnL == b.IsDrawnL && a.IsFeature == b.IsFeature && a.Mark == b.Mark &&
+           a.Suppress == b.Suppress && a.IsNodeDelete == b.IsNodeDelete && a.HasALabel == b.HasALabel &&
+           a.Retired == b.Retired && a.selectlabel == b.selectlabel && a.XOffset == b.XOffset &&
+           a.YOffset == b.YOffset && a.serial == b.serial && a.alabel == b.alabel && a.notes == b.notes &&
+           SameCompact(a.ShapePoints, b.ShapePoints) && a.AEnd == b.AEnd && a.BEnd == b.BEnd &&
+           a.LinkRect == b.LinkRect && SameCompact(a.AttString, b.AttString) &&
+           SameHalf(a.Half[0], b.Half[0]) && SameHalf(a.Half[1], b.Half[1]);
+}
+
+std::unique_ptr<TNode> ImageOf(const TNode& n) {
+    auto image = std::make_unique<TNode>(0, 0, 0, 0);
+    CopyState(*image, n);
+    return image;
+}
+std::unique_ptr<TShapePoint> ImageOf(const TShapePoint& sp) {
+    auto image = std::make_unique<TShapePoint>(0, 0, 0, 0);
+    CopyState(*image, sp);
+    return image;
+}
+std::unique_ptr<TLinkValues> ImageOf(const TLinkValues& l) {
+    auto image = std::make_unique<TLinkValues>();
+    CopyState(*image, l);
+    return image;
+}
+
+std::size_t TextBytes(const TText& t) {
+    return t.view().size() > 7 ? t.view().size() + 1 : 0;
+}
+std::size_t StringsBytes(const TStringList& strings) {
+    std::size_t n = strings.size() * sizeof(TText);
+    for (const TText& t : strings)
+        n += TextBytes(t);
+    return n;
+}
+std::size_t ImageBytes(const TNode* n) {
+    if (n == nullptr)
+        return 0;
+    return sizeof(TNode) + static_cast<std::size_t>(n->ValueCount()) * 8 + n->LinkList.size() * 8 +
+           static_cast<std::size_t>(n->MyPolygonList.Count() + n->YourPolygonList.Count()) * 8 +
+           TextBytes(n->alabel) + TextBytes(n->notes) + TextBytes(n->CENID) + StringsBytes(n->AttString);
+}
+std::size_t ImageBytes(const TShapePoint* sp) {
+    return sp == nullptr ? 0
+                         : sizeof(TShapePoint) + static_cast<std::size_t>(sp->YourPolygonList.Count()) * 8;
+}
+std::size_t ImageBytes(const TLinkValues* l) {
+    if (l == nullptr)
+        return 0;
+    return sizeof(TLinkValues) + static_cast<std::size_t>(l->ValueCount()) * 8 + l->ShapePoints.size() * 8 +
+           TextBytes(l->alabel) + TextBytes(l->notes) + StringsBytes(l->AttString);
+}
+
+// ---- schemas ----
+
+bool SameWorkSheet(const TWorkSheet* a, const TWorkSheet* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    for (std::size_t i = 0; i < a->WorkDef.size(); ++i) {
+        const TWorkDef& x = a->WorkDef[i];
+        const TWorkDef& y = b->WorkDef[i];
+        if (std::memcmp(&x.param, &y.param, sizeof(double)) != 0 ||
+            std::memcmp(&x.varab, &y.varab, sizeof(double)) != 0 || x.wname != y.wname ||
+            x.subset != y.subset || x.hint != y.hint || x.top != y.top || x.IsAEnd != y.IsAEnd)
+            return false;
+    }
+    return true;
+}
+
+bool SameAttrib(const TAttrib* a, const TAttrib* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->wcount == b->wcount && a->wftype == b->wftype &&
+           SameWorkSheet(a->WorkSheet.get(), b->WorkSheet.get()) &&
+           std::memcmp(&a->trange, &b->trange, sizeof(double)) == 0 &&
+           std::memcmp(&a->brange, &b->brange, sizeof(double)) == 0 && a->trangestr == b->trangestr &&
+           a->brangestr == b->brangestr && a->atname == b->atname && a->funct == b->funct &&
+           a->aformat == b->aformat && a->rangeset == b->rangeset && a->stringloc == b->stringloc &&
+           a->Alias == b->Alias && a->AliasUp == b->AliasUp;
+}
+
+bool SameClass(const TEntityClass& a, const TEntityClass& b) {
+    for (std::size_t t = 0; t < a.Classs.size(); ++t) {
+        const TEntityType& x = a.Classs[t];
+        const TEntityType& y = b.Classs[t];
+        if (x.shape != y.shape || x.ecolor != y.ecolor || x.atcount != y.atcount || x.ename != y.ename ||
+            x.andor != y.andor || x.checkrange != y.checkrange || x.hasarrow != y.hasarrow ||
+            x.pielist != y.pielist || x.numstrings != y.numstrings || x.Alias != y.Alias)
+            return false;
+        for (std::size_t i = 0; i < x.Attrib.size(); ++i) {
+            if (!SameAttrib(x.Attrib[i].get(), y.Attrib[i].get()))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- the parts of a step ----
+
+template <class T> struct TPair {
+    T* live = nullptr;
+    std::unique_ptr<T> before; // null: the element was not part of the network (made by the step)
+    std::unique_ptr<T> after;  // null: the step took it out for good (buried)
+    std::array<double, 2> sideBefore{kNaN, kNaN};
+    std::array<double, 2> sideAfter{kNaN, kNaN};
+    bool made = false;
+    bool buried = false;
+};
+
+struct TCellPair {
+    std::int32_t key = 0;
+    std::vector<TNetworkPoint*> before, after;
+};
+
+// What every step keeps: counts, sums and the grid.
+struct TCounters {
+    std::int32_t nodes = 0, links = 0;
+    TTransformTotals totals;
+    bool hasPolygons = false, gridEnlarged = false, gridShrunk = false;
+    std::int32_t xcell = 0, ycell = 0;
+    bool operator==(const TCounters&) const = default;
+};
+
+struct TStacks {
+    std::vector<TDeletedItem> deletions;
+    TReinitializeStack reinitializations;
+    std::vector<TTransformItem> transforms;
+    bool operator==(const TStacks& o) const {
+        return deletions == o.deletions && reinitializations.Records() == o.reinitializations.Records() &&
+               transforms == o.transforms;
+    }
+};
+
+struct TSchemas {
+    TEntityClass nodeDef, linkDef, systemDef;
+    std::array<double, kSystemAttributes> systemValues{};
+    TStringList systemStrings;
+    std::unique_ptr<TNode> initialNode;
+    std::unique_ptr<TLinkValues> initialLink;
+    bool operator==(const TSchemas& o) const {
+        return SameClass(nodeDef, o.nodeDef) && SameClass(linkDef, o.linkDef) &&
+               SameClass(systemDef, o.systemDef) &&
+               std::memcmp(systemValues.data(), o.systemValues.data(), sizeof(systemValues)) == 0 &&
+               SameCompact(systemStrings, o.systemStrings) && SameState(*initialNode, *o.initialNode) &&
+               SameState(*initialLink, *o.initialLink);
+    }
+};
+
+struct TStep {
+    std::string name;
+    TStepScope scope = TStepScope::elements;
+    TWindowSettings* window = nullptr;
+    std::unique_ptr<TWindowSettings> windowBefore, windowAfter;
+    TCounters countersBefore, countersAfter;
+    std::unique_ptr<TStacks> stacksBefore, stacksAfter;
+    std::unique_ptr<TSchemas> schemasBefore, schemasAfter;
+    std::vector<TPair<TNode>> nodes;
+    std::vector<TPair<TShapePoint>> shapes;
+    std::vector<TPair<TLinkValues>> links;
+    std::vector<TCellPair> cells;
+    // A whole step: the points in table order, when the order changed.
+    std::vector<TNetworkPoint*> orderBefore, orderAfter;
+    std::size_t bytes = 0;
+    // While the step is open: where each element's and cell's record is.
+    std::unordered_map<const void*, std::size_t> index;
+    std::unordered_map<std::int32_t, std::size_t> cellIndex;
+};
+
+namespace {
+
+TCounters CountersOf(const TNetwork& net) {
+    return TCounters{net.NumberOfNodes,     net.NumberOfLinks,   net.TransformTotals,  net.Hash.HasPolygons,
+                     net.Hash.GridEnlarged, net.Hash.GridShrunk, net.Hash.MyXCellSize, net.Hash.MyYCellSize};
+}
+
+void SetCounters(TNetwork& net, const TCounters& c) {
+    net.NumberOfNodes = c.nodes;
+    net.NumberOfLinks = c.links;
+    net.TransformTotals = c.totals;
+    net.Hash.HasPolygons = c.hasPolygons;
+    net.Hash.GridEnlarged = c.gridEnlarged;
+    net.Hash.GridShrunk = c.gridShrunk;
+}
+
+std::unique_ptr<TStacks> StacksOf(const TNetwork& net) {
+    auto s = std::make_unique<TStacks>();
+    s->deletions = net.DeleteStack;
+    s->reinitializations = net.ReinitializeStack;
+    s->transforms = net.TransformStack;
+    return s;
+}
+
+std::unique_ptr<TSchemas> SchemasOf(const TNetwork& net) {
+    auto s = std::make_unique<TSchemas>();
+    s->nodeDef = net.NodeDef;
+    s->linkDef = net.LinkDef;
+    s->systemDef = net.SystemDef;
+    s->systemValues = net.SystemValues;
+    s->systemStrings = net.SystemStrings;
+    s->initialNode = ImageOf(net.InitialNode);
+    s->initialLink = ImageOf(net.InitialLink);
+    return s;
+}
+
+std::size_t StacksBytes(const TStacks* s) {
+    if (s == nullptr)
+        return 0;
+    std::size_t n = sizeof(TStacks) + s->deletions.size() * sizeof(TDeletedItem) +
+                    s->transforms.size() * sizeof(TTransformItem);
+    for (const TReinitializeData& r : s->reinitializations.Records())
+        n += sizeof(r) + r.NLValues.size() * 8 + TextBytes(r.alabel);
+    return n;
+}
+
+std::size_t SchemasBytes(const TSchemas* s) {
+    if (s == nullptr)
+        return 0;
+    std::size_t n = sizeof(TSchemas) + ImageBytes(s->initialNode.get()) + ImageBytes(s->initialLink.get());
+    for (const TEntityClass* c : {&s->nodeDef, &s->linkDef, &s->systemDef})
+        for (const TEntityType& t : c->Classs)
+            for (const auto& a : t.Attrib)
+                n += a ? sizeof(TAttrib) + (a->WorkSheet ? sizeof(TWorkSheet) : 0) : 0;
+    return n;
+}
+
+// What an undo or redo leaves for the view: the settings that say where the window looks are the
+// user's, not the network's.
+void KeepView(TWindowSettings& restored, const TWindowSettings& current) {
+    restored.ZoomState = current.ZoomState;
+    restored.XScroll = current.XScroll;
+    restored.YScroll = current.YScroll;
+    restored.CurPosX = current.CurPosX;
+    restored.CurPosY = current.CurPosY;
+    restored.Plotting = current.Plotting;
+    restored.HorzPosition = current.HorzPosition;
+    restored.VertPosition = current.VertPosition;
+    restored.HorzRange = current.HorzRange;
+    restored.VertRange = current.VertRange;
+    restored.ClientWidth = current.ClientWidth;
+    restored.ClientHeight = current.ClientHeight;
+    restored.horzbarpos = current.horzbarpos;
+    restored.vertbarpos = current.vertbarpos;
+    restored.LastMouseX = current.LastMouseX;
+    restored.LastMouseY = current.LastMouseY;
+    restored.DarkCursor = current.DarkCursor;
+    restored.NextClickIsInZoom = current.NextClickIsInZoom;
+    restored.NextClickIsOutZoom = current.NextClickIsOutZoom;
+    restored.Dragged = current.Dragged;
+    restored.nodelabelxleft = current.nodelabelxleft;
+    restored.nodelabelxright = current.nodelabelxright;
+    restored.nodelabelytop = current.nodelabelytop;
+    restored.nodelabelybot = current.nodelabelybot;
+    restored.linklabelxleft = current.linklabelxleft;
+    restored.linklabelxright = current.linklabelxright;
+    restored.linklabelytop = current.linklabelytop;
+    restored.linklabelybot = current.linklabelybot;
+    restored.NodeWorstSize = current.NodeWorstSize;
+    restored.LinkWorstSize = current.LinkWorstSize;
+    restored.BigNodes = current.BigNodes;
+    restored.BigLinks = current.BigLinks;
+}
+
+// A copy of a window's settings without its trip tables (loaded data, possibly large, that no
+// edit changes).
+std::unique_ptr<TWindowSettings> SettingsImage(TWindowSettings& window) {
+    std::vector<TDesireTable> tables;
+    tables.swap(window.DesireTables);
+    std::unique_ptr<TWindowSettings> image;
+    try {
+        image = std::make_unique<TWindowSettings>(window);
+    } catch (...) {
+        tables.swap(window.DesireTables);
+        throw;
+    }
+    tables.swap(window.DesireTables);
+    return image;
+}
+
+} // namespace
+
+THistory::THistory(TNetwork& net) : net_(net) {}
+THistory::~THistory() = default;
+
+void THistory::Begin(std::string name, TStepScope scope, TWindowSettings* window) {
+    if (applying_)
+        return;
+    if (open_ != nullptr) {
+        ++depth_;
+        // A whole operation inside an open step: the rest of the step is taken whole from here.
+        if (scope == TStepScope::whole && open_->scope != TStepScope::whole)
+            CaptureWhole(*open_);
+        return;
+    }
+    depth_ = 1;
+    open_ = std::make_unique<TStep>();
+    open_->name = std::move(name);
+    open_->window = window;
+    if (window != nullptr)
+        open_->windowBefore = SettingsImage(*window);
+    open_->countersBefore = CountersOf(net_);
+    if (scope == TStepScope::whole)
+        CaptureWhole(*open_);
+}
+
+void THistory::CaptureWhole(TStep& step) {
+    step.scope = TStepScope::whole;
+    TouchStacks();
+    TouchSchemas();
+    net_.Hash.SettleLoad();
+    step.orderBefore.clear();
+    step.orderBefore.reserve(static_cast<std::size_t>(net_.Hash.PointCount()));
+    net_.Hash.ForEachPoint([&](TNetworkPoint& p) {
+        step.orderBefore.push_back(&p);
+        TouchPointOnly(p);
+        if (TNode* n = p.AsNode()) {
+            for (TLink* half : n->LinkList)
+                TouchLinkOnly(*half->LinkData);
+        }
+    });
+    // Cells recorded before the step became whole describe changes already in the order.
+    step.cells.clear();
+    step.cellIndex.clear();
+}
+
+void THistory::TouchPointOnly(TNetworkPoint& point) {
+    TStep& step = *open_;
+    const auto [it, fresh] = step.index.try_emplace(&point, 0);
+    if (!fresh)
+        return;
+    if (TNode* n = point.AsNode()) {
+        it->second = step.nodes.size();
+        TPair<TNode>& pair = step.nodes.emplace_back();
+        pair.live = n;
+        pair.before = ImageOf(*n);
+        pair.sideBefore = net_.Hash.SideValues(point);
+    } else {
+        TShapePoint* sp = point.AsShapePoint();
+        it->second = step.shapes.size();
+        TPair<TShapePoint>& pair = step.shapes.emplace_back();
+        pair.live = sp;
+        pair.before = ImageOf(*sp);
+        pair.sideBefore = net_.Hash.SideValues(point);
+    }
+}
+
+void THistory::TouchLinkOnly(TLinkValues& link) {
+    TStep& step = *open_;
+    const auto [it, fresh] = step.index.try_emplace(&link, step.links.size());
+    if (!fresh)
+        return;
+    TPair<TLinkValues>& pair = step.links.emplace_back();
+    pair.live = &link;
+    pair.before = ImageOf(link);
+}
+
+void THistory::TouchNode(TNode& node) {
+    TouchPoint(node);
+}
+
+void THistory::TouchPoint(TNetworkPoint& point) {
+    if (open_ == nullptr || open_->scope == TStepScope::whole)
+        return;
+    TouchPointOnly(point);
+    for (TNode* owner : point.YourPolygonList)
+        TouchPointOnly(*owner);
+    if (TShapePoint* sp = point.AsShapePoint()) {
+        if (sp->MyLink != nullptr)
+            TouchLinkOnly(*sp->MyLink);
+        return;
+    }
+    TNode& n = *point.AsNode();
+    for (TNetworkPoint* v : n.MyPolygonList)
+        TouchPointOnly(*v);
+    for (TLink* half : n.LinkList) {
+        TLinkValues& link = *half->LinkData;
+        TouchLinkOnly(link);
+        TouchPointOnly(*half->OppEndNode);
+        for (TShapePoint* sp : link.ShapePoints)
+            TouchPointOnly(*sp);
+    }
+}
+
+void THistory::TouchLink(TLinkValues& link) {
+    if (open_ == nullptr || open_->scope == TStepScope::whole)
+        return;
+    TouchLinkOnly(link);
+    for (TShapePoint* sp : link.ShapePoints)
+        TouchPointOnly(*sp);
+    if (link.AEnd != nullptr)
+        TouchPointOnly(*link.AEnd);
+    if (link.BEnd != nullptr)
+        TouchPointOnly(*link.BEnd);
+}
+
+void THistory::TouchStacks() {
+    if (open_ != nullptr && open_->stacksBefore == nullptr)
+        open_->stacksBefore = StacksOf(net_);
+}
+
+void THistory::TouchSchemas() {
+    if (open_ != nullptr && open_->schemasBefore == nullptr)
+        open_->schemasBefore = SchemasOf(net_);
+}
+
+void THistory::CellChanging(THashEntry& cell) {
+    if (open_ == nullptr || open_->scope == TStepScope::whole)
+        return;
+    TStep& step = *open_;
+    const auto [it, fresh] = step.cellIndex.try_emplace(cell.MyKey.whole, step.cells.size());
+    if (!fresh)
+        return;
+    net_.Hash.SettleLoad();
+    TCellPair& pair = step.cells.emplace_back();
+    pair.key = cell.MyKey.whole;
+    pair.before.assign(cell.NodeList.begin(), cell.NodeList.end());
+}
+
+void THistory::Made(TNetworkPoint& point) {
+    if (open_ == nullptr)
+        return;
+    TStep& step = *open_;
+    const auto [it, fresh] = step.index.try_emplace(&point, 0);
+    if (!fresh)
+        return;
+    if (TNode* n = point.AsNode()) {
+        it->second = step.nodes.size();
+        TPair<TNode>& pair = step.nodes.emplace_back();
+        pair.live = n;
+        pair.made = true;
+    } else {
+        it->second = step.shapes.size();
+        TPair<TShapePoint>& pair = step.shapes.emplace_back();
+        pair.live = point.AsShapePoint();
+        pair.made = true;
+    }
+}
+
+void THistory::Made(TLinkValues& link) {
+    if (open_ == nullptr)
+        return;
+    TStep& step = *open_;
+    const auto [it, fresh] = step.index.try_emplace(&link, step.links.size());
+    if (!fresh)
+        return;
+    TPair<TLinkValues>& pair = step.links.emplace_back();
+    pair.live = &link;
+    pair.made = true;
+}
+
+bool THistory::Bury(TNetworkPoint& point) {
+    if (open_ == nullptr)
+        return false;
+    TStep& step = *open_;
+    const auto it = step.index.find(&point);
+    if (it == step.index.end())
+        return false; // never recorded: nothing can bring it back
+    if (point.AsNode() != nullptr) {
+        step.nodes[it->second].buried = true;
+    } else {
+        step.shapes[it->second].buried = true;
+    }
+    return true;
+}
+
+bool THistory::Bury(TLinkValues& link) {
+    if (open_ == nullptr)
+        return false;
+    TStep& step = *open_;
+    const auto it = step.index.find(&link);
+    if (it == step.index.end())
+        return false;
+    step.links[it->second].buried = true;
+    return true;
+}
+
+void THistory::CaptureAfter(TStep& step) {
+    std::size_t bytes = sizeof(TStep) + step.name.size();
+    auto finish = [&](auto& pairs) {
+        std::erase_if(pairs, [&](auto& pair) {
+            if (!pair.buried)
+                pair.after = ImageOf(*pair.live);
+            if constexpr (!std::is_same_v<std::remove_reference_t<decltype(*pair.live)>, TLinkValues>) {
+                if (!pair.buried)
+                    pair.sideAfter = net_.Hash.SideValues(*pair.live);
+            }
+            if (pair.before != nullptr && pair.after != nullptr && SameState(*pair.before, *pair.after) &&
+                std::memcmp(pair.sideBefore.data(), pair.sideAfter.data(), sizeof(pair.sideBefore)) == 0)
+                return true;
+            bytes += ImageBytes(pair.before.get()) + ImageBytes(pair.after.get()) + sizeof(pair);
+            return false;
+        });
+    };
+    finish(step.nodes);
+    finish(step.shapes);
+    finish(step.links);
+    net_.Hash.SettleLoad();
+    std::erase_if(step.cells, [&](TCellPair& pair) {
+        if (const THashEntry* cell = net_.Hash.CellWithKey(pair.key))
+            pair.after.assign(cell->NodeList.begin(), cell->NodeList.end());
+        if (pair.after == pair.before)
+            return true;
+        bytes += sizeof(pair) + (pair.before.size() + pair.after.size()) * sizeof(void*);
+        return false;
+    });
+    if (step.scope == TStepScope::whole) {
+        step.orderAfter.clear();
+        step.orderAfter.reserve(step.orderBefore.size());
+        net_.Hash.ForEachPoint([&](TNetworkPoint& p) { step.orderAfter.push_back(&p); });
+        if (step.orderAfter == step.orderBefore && step.countersBefore.xcell == net_.Hash.MyXCellSize &&
+            step.countersBefore.ycell == net_.Hash.MyYCellSize) {
+            std::vector<TNetworkPoint*>().swap(step.orderBefore);
+            std::vector<TNetworkPoint*>().swap(step.orderAfter);
+        }
+        bytes += (step.orderBefore.size() + step.orderAfter.size()) * sizeof(void*);
+    }
+    step.countersAfter = CountersOf(net_);
+    if (step.stacksBefore != nullptr) {
+        step.stacksAfter = StacksOf(net_);
+        if (*step.stacksAfter == *step.stacksBefore) {
+            step.stacksBefore.reset();
+            step.stacksAfter.reset();
+        }
+        bytes += StacksBytes(step.stacksBefore.get()) + StacksBytes(step.stacksAfter.get());
+    }
+    if (step.schemasBefore != nullptr) {
+        step.schemasAfter = SchemasOf(net_);
+        if (*step.schemasAfter == *step.schemasBefore) {
+            step.schemasBefore.reset();
+            step.schemasAfter.reset();
+        }
+        bytes += SchemasBytes(step.schemasBefore.get()) + SchemasBytes(step.schemasAfter.get());
+    }
+    if (step.window != nullptr) {
+        step.windowAfter = SettingsImage(*step.window);
+        // Only what the step did to the settings counts: the view stays where the user put it.
+        TWindowSettings before = *step.windowBefore;
+        KeepView(before, *step.windowAfter);
+        if (before == *step.windowAfter) {
+            step.windowBefore.reset();
+            step.windowAfter.reset();
+            step.window = nullptr;
+        } else {
+            bytes += 2 * sizeof(TWindowSettings);
+        }
+    }
+    step.bytes = bytes;
+    step.index.clear();
+    step.cellIndex.clear();
+}
+
+bool THistory::End() {
+    if (open_ == nullptr || applying_)
+        return false;
+    if (depth_ > 1) {
+        --depth_;
+        return false;
+    }
+    depth_ = 0;
+    std::unique_ptr<TStep> step = std::move(open_);
+    CaptureAfter(*step);
+    const bool changed = !step->nodes.empty() || !step->shapes.empty() || !step->links.empty() ||
+                         !step->cells.empty() || !step->orderBefore.empty() ||
+                         step->stacksBefore != nullptr || step->schemasBefore != nullptr ||
+                         step->windowBefore != nullptr || !(step->countersBefore == step->countersAfter);
+    if (!changed)
+        return false;
+    DropRedo();
+    if (saved_ > static_cast<std::int64_t>(position_))
+        saved_ = -1; // the saved state was undone and can no longer be reached
+    bytes_ += step->bytes;
+    steps_.push_back(std::move(step));
+    position_ = steps_.size();
+    while (bytes_ > budget_ && steps_.size() > 1)
+        DropOldest();
+    SetModified();
+    return true;
+}
+
+void THistory::Release(TStep& step, bool undone) {
+    // A step that is done and will never be undone: the elements it took out are gone for good.
+    // A step that is undone and will never be redone: the elements it made are gone for good.
+    THashTable& table = net_.Hash;
+    for (auto& pair : step.links) {
+        if ((!undone && pair.buried && !pair.made) || (undone && pair.made && !pair.buried))
+            table.DestroyUnused(pair.live);
+    }
+    for (auto& pair : step.shapes) {
+        if ((!undone && pair.buried && !pair.made) || (undone && pair.made && !pair.buried))
+            table.DestroyUnused(pair.live);
+    }
+    for (auto& pair : step.nodes) {
+        if ((!undone && pair.buried && !pair.made) || (undone && pair.made && !pair.buried))
+            table.DestroyUnused(pair.live);
+    }
+    // Made and buried in one step: never seen by another step.
+    if (!undone) {
+        for (auto& pair : step.links)
+            if (pair.made && pair.buried)
+                table.DestroyUnused(pair.live);
+        for (auto& pair : step.shapes)
+            if (pair.made && pair.buried)
+                table.DestroyUnused(pair.live);
+        for (auto& pair : step.nodes)
+            if (pair.made && pair.buried)
+                table.DestroyUnused(pair.live);
+    }
+}
+
+void THistory::DropOldest() {
+    Release(*steps_.front(), false);
+    bytes_ -= steps_.front()->bytes;
+    steps_.erase(steps_.begin());
+    --position_;
+    --saved_;
+}
+
+void THistory::DropRedo() {
+    while (steps_.size() > position_) {
+        Release(*steps_.back(), true);
+        bytes_ -= steps_.back()->bytes;
+        steps_.pop_back();
+    }
+}
+
+void THistory::Apply(TStep& step, bool before) {
+    applying_ = true;
+    THashTable& table = net_.Hash;
+    table.SettleLoad();
+    SetCounters(net_, before ? step.countersBefore : step.countersAfter);
+    if (const TStacks* s = before ? step.stacksBefore.get() : step.stacksAfter.get()) {
+        net_.DeleteStack = s->deletions;
+        net_.ReinitializeStack = s->reinitializations;
+        net_.TransformStack = s->transforms;
+    }
+    if (const TSchemas* s = before ? step.schemasBefore.get() : step.schemasAfter.get()) {
+        net_.NodeDef = s->nodeDef;
+        net_.LinkDef = s->linkDef;
+        net_.SystemDef = s->systemDef;
+        net_.SystemValues = s->systemValues;
+        net_.SystemStrings = s->systemStrings;
+        CopyState(net_.InitialNode, *s->initialNode);
+        CopyState(net_.InitialLink, *s->initialLink);
+    }
+    auto restore = [&](auto& pairs) {
+        for (auto& pair : pairs) {
+            const auto& image = before ? pair.before : pair.after;
+            if (image == nullptr)
+                continue;
+            CopyState(*pair.live, *image);
+            if constexpr (!std::is_same_v<std::remove_reference_t<decltype(*pair.live)>, TLinkValues>)
+                table.SetSideValues(*pair.live, before ? pair.sideBefore : pair.sideAfter);
+        }
+    };
+    restore(step.nodes);
+    restore(step.shapes);
+    restore(step.links);
+
+    const TCounters& counters = before ? step.countersBefore : step.countersAfter;
+    const std::vector<TNetworkPoint*>& order = before ? step.orderBefore : step.orderAfter;
+    if (step.scope == TStepScope::whole) {
+        TWindowSettings scratch;
+        if (!order.empty()) {
+            table.TakePoints();
+            table.MyXCellSize = counters.xcell;
+            table.MyYCellSize = counters.ycell;
+            table.RestorePoints(order);
+        }
+        table.ResetDistances();
+        table.fixrectangles(scratch);
+        table.fixlonglat();
+    } else {
+        std::unordered_set<THashEntry*> cells;
+        for (const TCellPair& pair : step.cells) {
+            if (THashEntry* cell = table.SetCellPoints(pair.key, before ? pair.before : pair.after))
+                cells.insert(cell);
+        }
+        auto cellOf = [&](const TNetworkPoint& p) {
+            if (THashEntry* cell = table.Address(p.x_cent, p.y_cent))
+                cells.insert(cell);
+        };
+        for (auto& pair : step.links) {
+            if ((before ? pair.before : pair.after) == nullptr)
+                continue;
+            pair.live->RecomputeRectangleOnly();
+            if (pair.live->AEnd != nullptr)
+                cellOf(*pair.live->AEnd);
+        }
+        for (auto& pair : step.nodes) {
+            if ((before ? pair.before : pair.after) == nullptr)
+                continue;
+            TNode& n = *pair.live;
+            n.UpdateRectangleOnly();
+            for (TNode* owner : n.YourPolygonList) {
+                owner->UpdateRectangleOnly();
+                cellOf(*owner);
+            }
+            for (TLink* half : n.LinkList) {
+                half->LinkData->RecomputeRectangleOnly();
+                cellOf(*half->LinkData->AEnd);
+            }
+            cellOf(n);
+        }
+        for (auto& pair : step.shapes) {
+            if ((before ? pair.before : pair.after) == nullptr)
+                continue;
+            for (TNode* owner : pair.live->YourPolygonList) {
+                owner->UpdateRectangleOnly();
+                cellOf(*owner);
+            }
+            cellOf(*pair.live);
+        }
+        for (THashEntry* cell : cells) {
+            cell->updatelinkrectangle();
+            cell->updatenoderectangle();
+            cell->ResetLongLat();
+            for (const TNetworkPoint* p : cell->NodeList)
+                cell->updatelonglat(*p);
+        }
+    }
+    table.DestroyNameTables();
+    SetCounters(net_, counters);
+    if (step.window != nullptr && Attached(step.window)) {
+        const auto& image = before ? step.windowBefore : step.windowAfter;
+        if (image != nullptr) {
+            TWindowSettings restored = *image;
+            KeepView(restored, *step.window);
+            restored.DesireTables.swap(step.window->DesireTables);
+            *step.window = std::move(restored);
+        }
+    }
+    applying_ = false;
+    ++generation_;
+}
+
+bool THistory::Undo() {
+    if (open_ != nullptr || position_ == 0)
+        return false;
+    --position_;
+    Apply(*steps_[position_], true);
+    SetModified();
+    return true;
+}
+
+bool THistory::Redo() {
+    if (open_ != nullptr || position_ >= steps_.size())
+        return false;
+    Apply(*steps_[position_], false);
+    ++position_;
+    SetModified();
+    return true;
+}
+
+void THistory::JumpTo(std::size_t position) {
+    position = std::min(position, steps_.size());
+    while (position_ > position && Undo()) {
+    }
+    while (position_ < position && Redo()) {
+    }
+}
+
+const std::string& THistory::UndoName() const {
+    return position_ > 0 ? steps_[position_ - 1]->name : kNoName;
+}
+
+const std::string& THistory::RedoName() const {
+    return position_ < steps_.size() ? steps_[position_]->name : kNoName;
+}
+
+const std::string& THistory::Name(std::size_t i) const {
+    return i < steps_.size() ? steps_[i]->name : kNoName;
+}
+
+std::size_t THistory::StepBytes(std::size_t i) const {
+    return i < steps_.size() ? steps_[i]->bytes : 0;
+}
+
+void THistory::MarkSaved() {
+    saved_ = static_cast<std::int64_t>(position_);
+}
+
+void THistory::Forget() {
+    Clear();
+    saved_ = -1;
+}
+
+void THistory::Clear() {
+    DropRedo();
+    while (!steps_.empty())
+        DropOldest();
+    position_ = 0;
+    bytes_ = 0;
+    saved_ = net_.Modified ? -1 : 0;
+    ++generation_;
+}
+
+void THistory::SetBudget(std::size_t bytes) {
+    budget_ = bytes;
+    while (bytes_ > budget_ && !steps_.empty() && position_ > 0)
+        DropOldest();
+}
+
+void THistory::AttachWindow(TWindowSettings& window) {
+    if (!Attached(&window))
+        windows_.push_back(&window);
+}
+
+void THistory::DetachWindow(TWindowSettings& window) {
+    std::erase(windows_, &window);
+    if (open_ != nullptr && open_->window == &window)
+        open_->window = nullptr;
+    for (auto& step : steps_) {
+        if (step->window == &window)
+            step->window = nullptr;
+    }
+}
+
+bool THistory::Attached(const TWindowSettings* window) const {
+    return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+}
+
+void THistory::SetModified() {
+    net_.Modified = !AtSaved();
+}
+
+} // namespace zan
