@@ -29,10 +29,12 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <limits>
 #include <set>
@@ -574,10 +576,12 @@ void TZanMainWindow::CreateToolBars() {
 
 void TZanMainWindow::ConnectCommands() {
     std::set<std::string> done;
+    // Every command runs as one step of the active network's history (those that can change it).
     auto on = [&](const std::string& id, auto&& slot) {
+        const std::function<void()> run = slot;
         for (const std::string& key : {id, "frame." + id}) {
             if (QAction* a = Command(key)) {
-                connect(a, &QAction::triggered, this, slot);
+                connect(a, &QAction::triggered, this, [this, id, run] { RunCommandStep(id, run); });
                 done.insert(key);
             }
         }
@@ -887,6 +891,8 @@ void TZanMainWindow::ConnectCommands() {
     on("help.about", [this] { ShowAbout(); });
     for (const std::string& id : ConnectPlotCommands())
         done.insert(id);
+    for (const std::string& id : ConnectHistoryCommands())
+        done.insert(id);
     for (const auto& [id, action] : Commands_) {
         const bool toolbar = id.rfind("view.toolbars.", 0) == 0;
         if (!done.count(id) && !toolbar)
@@ -945,6 +951,7 @@ void TZanMainWindow::UpdateCommandStates() {
         UndeleteButton_->setEnabled(false);
         Command("mode.reinit.undo")->setEnabled(false);
         ColourModePanel(false);
+        UpdateHistoryStates();
         return;
     }
     ZoomInButton_->setChecked(w->Settings().NextClickIsInZoom);
@@ -961,6 +968,7 @@ void TZanMainWindow::UpdateCommandStates() {
     Command("view.polygons.opaque")->setChecked(s.Display.PolygonsAreOpaque);
     Command("file.autobackup")->setChecked(w->AutoBackup);
     Command("mode.undoshaperemove")->setEnabled(s.shapepointhold.TheLink != nullptr);
+    UpdateHistoryStates();
     // What the network holds decides the node, link, system and transform commands that exist.
     const TCommandStates states = CommandStates(w->Network());
     for (const char* hint : {"Node Labels", "Node Expressions"}) {
@@ -1064,6 +1072,7 @@ TSketchPadWindow* TZanMainWindow::AddSketchWindow(std::optional<TWindowId> id) {
                         mode == sketchstates::linkreinitialize);
     });
     connect(window, &TSketchPadWindow::NetworkEdited, this, &TZanMainWindow::NetworkEdited);
+    connect(window, &TSketchPadWindow::HistoryChanged, this, [this] { UpdateHistoryStates(); });
     connect(window, &TSketchPadWindow::PointsFreed, this, &TZanMainWindow::PointsFreed);
     connect(window, &TSketchPadWindow::Reshaped, this,
             [this](TSketchPadWindow* from, const TEditResult& result) {
@@ -1144,6 +1153,8 @@ void TZanMainWindow::NetworkEdited(TSketchPadWindow* window) {
     window->Network().Modified = true;
     Table_.SetAllowClose(window->Id, false);
     UpdateCommandStates(); // "Undo Shape Remove" follows the window's undo record
+    // The Undo entry names the step once it has ended.
+    QTimer::singleShot(0, this, [this] { UpdateHistoryStates(); });
     for (TWindowId id : Table_.SameBase(window->Id)) {
         TSketchPadWindow* view = WidgetOf(id);
         if (view != nullptr && view != window)
@@ -1529,6 +1540,7 @@ bool TZanMainWindow::Write(TSketchPadWindow& window, const QString& path, int ve
             w->createtime = now;
     }
     window.Network().Modified = false;
+    window.Network().History.MarkSaved();
     Table_.SetAllowClose(window.Id, true);
     return true;
 }
@@ -2028,6 +2040,11 @@ TMultipleImportDB* TZanMainWindow::MultipleImport() {
         MultipleImport_->Events = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         MultipleImport_->Running = [this](bool running) {
             Busy = running;
+            // A script changes networks outside any step: their histories no longer describe them.
+            if (!running) {
+                for (TSketchPadWindow* w : SketchWindows())
+                    w->Network().History.Forget();
+            }
             UpdateCommandStates();
         };
     }

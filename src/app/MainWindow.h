@@ -29,6 +29,8 @@ class QPrinter;
 
 class QAction;
 class QDialog;
+class QDockWidget;
+class QListWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -222,6 +224,17 @@ private:
     void CreateCommands();
     void CreateToolBars();
     void ConnectCommands();
+    // Edit, Undo/Redo and the History dock; returns the ids connected.
+    std::vector<std::string> ConnectHistoryCommands();
+    // What a menu command records in the history of the active window's network.
+    enum class TCommandStep { none, settings, schemas, whole };
+    static TCommandStep CommandStepKind(const std::string& id);
+    static std::string ZoomCommandIdPrefix();
+    // Runs a menu command as one step of the active network's history.
+    void RunCommandStep(const std::string& id, const std::function<void()>& run);
+    // Undoes or redoes the network of `window` until `position` steps are done.
+    void MoveInHistory(TSketchPadWindow& window, std::size_t position);
+    void UpdateHistoryStates();
     // Connects the plot, picture, description and loop commands; returns the ids connected.
     std::vector<std::string> ConnectPlotCommands();
     // Loads a window's pictures and tells once which could not be loaded.
@@ -310,6 +323,8 @@ private:
     std::optional<TLoopRun> LoopRun_;
     QString LoopCaptionHold_;
     QLabel* LoopClock_ = nullptr;
+    QDockWidget* HistoryDock_ = nullptr;
+    QListWidget* HistoryList_ = nullptr;
 };
 
 } // namespace zan

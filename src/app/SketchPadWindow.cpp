@@ -59,9 +59,30 @@ TSketchPadWindow::TSketchPadWindow(std::shared_ptr<TNetwork> network, const TBit
     ComputeWorstSizes(*network_, settings_, bitmaps_);
     ComputeLabelExtents(*network_, settings_);
     SettingsChanged();
+    network_->History.AttachWindow(settings_);
 }
 
-TSketchPadWindow::~TSketchPadWindow() = default;
+TSketchPadWindow::~TSketchPadWindow() {
+    if (dragStep_)
+        network_->History.End();
+    network_->History.DetachWindow(settings_);
+}
+
+void TSketchPadWindow::AsStep(const std::string& name, const std::function<void()>& action) {
+    {
+        TStepGuard step(network_->History, name, TStepScope::elements, &settings_);
+        action();
+    }
+    emit HistoryChanged(this);
+}
+
+void TSketchPadWindow::EndDragStep() {
+    if (!dragStep_ || Session.Dragging())
+        return;
+    dragStep_ = false;
+    network_->History.End();
+    emit HistoryChanged(this);
+}
 
 TSketchPadWindow::TWindowRenderer TSketchPadWindow::MakeRenderer(QColor background) {
     TWindowRenderer scene;
@@ -347,7 +368,12 @@ void TSketchPadWindow::PressAt(QPoint pixel, Qt::MouseButton button) {
     if (button == Qt::LeftButton && handle.contains(pixel)) {
         dragOffset_ = pixel - handle.center();
         const TPoint at = HandleCentrePlane(handle.center());
+        if (!dragStep_) {
+            network_->History.Begin("Move", TStepScope::elements, &settings_);
+            dragStep_ = true;
+        }
         Apply(Session.BeginDrag(*network_, settings_, at.x, at.y));
+        EndDragStep();
         RefreshPointer();
         return;
     }
@@ -418,7 +444,8 @@ void TSketchPadWindow::FinishNodePlot() {
     if (!IsPlotCursorMode(Session.Mode()))
         return;
     UpdateBarPositions(settings_);
-    Apply(Session.Click(*network_, settings_, settings_.CurPosX, settings_.CurPosY, true));
+    AsStep(std::string(ModeStatusText(Session.Mode())),
+           [&] { Apply(Session.Click(*network_, settings_, settings_.CurPosX, settings_.CurPosY, true)); });
 }
 
 void TSketchPadWindow::SnapCursor(int hotkey) {
@@ -447,11 +474,13 @@ void TSketchPadWindow::SnapCursor(int hotkey) {
     // The selected point's handle is dragged by the step, as the pointer would drag it.
     if (const QRect handle = HandleRect(); !handle.isEmpty() && !Session.Dragging()) {
         const QPoint from = handle.center();
-        const TPoint start = HandleCentrePlane(from);
-        Apply(Session.BeginDrag(*network_, settings_, start.x, start.y));
-        const TPoint to = HandleCentrePlane(from + step);
-        Apply(Session.DragTo(*network_, settings_, to.x, to.y));
-        Apply(Session.EndDrag(*network_, settings_, to.x, to.y));
+        AsStep("Move", [&] {
+            const TPoint start = HandleCentrePlane(from);
+            Apply(Session.BeginDrag(*network_, settings_, start.x, start.y));
+            const TPoint to = HandleCentrePlane(from + step);
+            Apply(Session.DragTo(*network_, settings_, to.x, to.y));
+            Apply(Session.EndDrag(*network_, settings_, to.x, to.y));
+        });
         RefreshNetwork();
         return;
     }
@@ -461,7 +490,9 @@ void TSketchPadWindow::SnapCursor(int hotkey) {
 void TSketchPadWindow::ClickAt(QPoint pixel, bool rightButton) {
     UpdateBarPositions(settings_);
     const TPoint at = PixelToPlane(settings_, pixel.x(), pixel.y());
-    Apply(Session.Click(*network_, settings_, at.x, at.y, rightButton));
+    const sketchstates mode = Session.Mode();
+    AsStep(mode == sketchstates::noaction ? std::string("Select") : std::string(ModeStatusText(mode)),
+           [&] { Apply(Session.Click(*network_, settings_, at.x, at.y, rightButton)); });
 }
 
 void TSketchPadWindow::ChooseMode(sketchstates mode) {
@@ -490,17 +521,18 @@ TPoint TSketchPadWindow::HandleCentrePlane(QPoint handleCentre) const {
 }
 
 void TSketchPadWindow::Undelete() {
-    if (const std::optional<TEditResult> done = Session.Insert(*network_, settings_)) {
-        Apply(*done);
-        RefreshNetwork();
-        return;
-    }
-    TEditResult result;
-    UnDelete(*network_, settings_, Session.Mode() == sketchstates::noaction, result);
-    // The key and the button count as an edit even when there was nothing left to bring back.
-    network_->Modified = true;
-    result.changed = true;
-    Apply(result);
+    AsStep("Undelete", [&] {
+        if (const std::optional<TEditResult> done = Session.Insert(*network_, settings_)) {
+            Apply(*done);
+            return;
+        }
+        TEditResult result;
+        UnDelete(*network_, settings_, Session.Mode() == sketchstates::noaction, result);
+        // The key and the button count as an edit even when there was nothing left to bring back.
+        network_->Modified = true;
+        result.changed = true;
+        Apply(result);
+    });
     RefreshNetwork();
 }
 
@@ -649,6 +681,7 @@ void TSketchPadWindow::ReleaseAt(QPoint pixel) {
     const QPoint centre = pixel - dragOffset_;
     const TPoint at = HandleCentrePlane(centre);
     Apply(Session.EndDrag(*network_, settings_, at.x, at.y));
+    EndDragStep();
     RefreshPointer();
 }
 
@@ -656,6 +689,7 @@ void TSketchPadWindow::focusOutEvent(QFocusEvent* event) {
     // A drag whose release never comes ends where it is.
     if (Session.Dragging())
         Apply(Session.CancelDrag(*network_, settings_));
+    EndDragStep();
     QAbstractScrollArea::focusOutEvent(event);
 }
 
@@ -749,6 +783,7 @@ bool TSketchPadWindow::TouchEvent(QTouchEvent* event) {
     if (event->type() == QEvent::TouchCancel) {
         if (touch_ == TTouch::mouse && Session.Dragging())
             Apply(Session.CancelDrag(*network_, settings_));
+        EndDragStep();
         pinch_.End();
         touch_ = TTouch::none;
         return true;
@@ -764,6 +799,7 @@ bool TSketchPadWindow::TouchEvent(QTouchEvent* event) {
         const QPoint centre = ClientPixel((a + b) / 2);
         if (touch_ == TTouch::mouse && Session.Dragging())
             Apply(Session.CancelDrag(*network_, settings_));
+        EndDragStep();
         if (touch_ != TTouch::pinch) {
             touch_ = TTouch::pinch;
             pinch_.Begin(distance, TPoint{centre.x(), centre.y()});
@@ -893,7 +929,7 @@ void TSketchPadWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         if (Session.Mode() == sketchstates::noaction && RemoveSelectedPicture())
             return;
-        Apply(Session.Delete(*network_, settings_));
+        AsStep("Delete", [&] { Apply(Session.Delete(*network_, settings_)); });
         return;
     default:
         if (key >= Qt::Key_1 && key <= Qt::Key_9) {

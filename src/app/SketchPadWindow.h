@@ -110,6 +110,8 @@ public:
     void Apply(const TEditResult& result);
     // A click at client pixel `pixel` as the mouse gives it (also Enter and Shift+Enter).
     void ClickAt(QPoint pixel, bool rightButton);
+    // Runs one user action as one step of the network's history, named `name`.
+    void AsStep(const std::string& name, const std::function<void()>& action);
     // "Finish Node Plot": a right click at the plot cursor, in the plot-cursor modes.
     void FinishNodePlot();
     // The Insert key and the "Undelete Node/Link" button: in Node Restore and in the new-node step of
@@ -206,6 +208,8 @@ signals:
     void StatusAlarm(bool alarm);
     // An edit changed the network: its other views repaint, the window counts as modified.
     void NetworkEdited(TSketchPadWindow* window);
+    // A step of the network's history ended (the Undo and Redo entries follow).
+    void HistoryChanged(TSketchPadWindow* window);
     // Shape points were freed: the other views drop their references (null: all shape points).
     void PointsFreed(TSketchPadWindow* window, std::vector<const TNetworkPoint*> points, bool all);
     // An edit changed shape point lists or polygons: the other views drop what they can no longer undo.
@@ -277,7 +281,10 @@ private:
     // Touch input: one finger taps and drags as the mouse does; two fingers pinch to zoom.
     bool TouchEvent(QTouchEvent* event);
 
-    QPoint dragOffset_;         // pointer position inside the handle at the press
+    QPoint dragOffset_;     // pointer position inside the handle at the press
+    bool dragStep_ = false; // a drag's step of the history is open
+    // Ends the drag's step once the drag is over.
+    void EndDragStep();
     QRect shownHandle_;         // where the drag handle was last drawn, in client pixels
     bool pointerCross_ = false; // the crosshair, once a mode was chosen or the window pressed
     int wheelAngle_ = 0;        // Ctrl+wheel rotation not yet turned into zoom steps

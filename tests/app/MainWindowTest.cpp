@@ -72,8 +72,8 @@ TEST(MainWindow, MenusFollowTheCommandTreeAndItsWindows) {
     EXPECT_EQ(Captions(frameFile), (std::vector<std::string>{"&New", "&Open", "&Reopen", "E&xit"}));
 
     ASSERT_NE(window.NewSketchWindow(), nullptr);
-    EXPECT_EQ(VisibleMenus(window), (std::vector<std::string>{"&File", "&View", "&Modes", "&Tools", "&Schema",
-                                                              "&Transform", "&Window", "&Help"}));
+    EXPECT_EQ(VisibleMenus(window), (std::vector<std::string>{"&File", "&Edit", "&View", "&Modes", "&Tools",
+                                                              "&Schema", "&Transform", "&Window", "&Help"}));
     // Every command of the tree is present with its caption and shortcut; what works is enabled,
     // what a later part of the program brings is present and disabled.
     for (const TCommandDef& def : SketchCommands()) {

@@ -61,10 +61,12 @@ void CopyValues(TValueArray& to, std::int16_t& toSize, const TValueArray& from, 
 }
 
 bool SameValues(const TValueArray& a, std::int16_t aSize, const TValueArray& b, std::int16_t bSize) {
-    if (aSize != bSize || static_cast<bool>(a) != static_cast<bool>(b))
+    if (aSize != bSize)
         return false;
-    return !a ||
-           std::memcmp(a.get(), b.get(), static_cast<std::size_t>(std::max<std::int16_t>(aSize, 0))) == 0;
+    if (aSize <= 0)
+        return true; // no values, whether or not an empty array is there
+    return static_cast<bool>(a) == static_cast<bool>(b) &&
+           std::memcmp(a.get(), b.get(), static_cast<std::size_t>(aSize)) == 0;
 }
 
 void CopyPointState(TNetworkPoint& to, const TNetworkPoint& from) {
@@ -222,9 +224,11 @@ std::size_t ImageBytes(const TLinkValues* l) {
 
 // ---- schemas ----
 
+// A missing worksheet or attribute definition reads as an empty one: dialogs make them on the way.
 bool SameWorkSheet(const TWorkSheet* a, const TWorkSheet* b) {
-    if (a == nullptr || b == nullptr)
-        return a == b;
+    static const TWorkSheet empty;
+    a = a != nullptr ? a : &empty;
+    b = b != nullptr ? b : &empty;
     for (std::size_t i = 0; i < a->WorkDef.size(); ++i) {
         const TWorkDef& x = a->WorkDef[i];
         const TWorkDef& y = b->WorkDef[i];
@@ -237,8 +241,9 @@ bool SameWorkSheet(const TWorkSheet* a, const TWorkSheet* b) {
 }
 
 bool SameAttrib(const TAttrib* a, const TAttrib* b) {
-    if (a == nullptr || b == nullptr)
-        return a == b;
+    static const TAttrib empty;
+    a = a != nullptr ? a : &empty;
+    b = b != nullptr ? b : &empty;
     return a->wcount == b->wcount && a->wftype == b->wftype &&
            SameWorkSheet(a->WorkSheet.get(), b->WorkSheet.get()) &&
            std::memcmp(&a->trange, &b->trange, sizeof(double)) == 0 &&
@@ -429,6 +434,15 @@ void KeepView(TWindowSettings& restored, const TWindowSettings& current) {
     restored.LinkWorstSize = current.LinkWorstSize;
     restored.BigNodes = current.BigNodes;
     restored.BigLinks = current.BigLinks;
+    // Options the window keeps for its dialogs but does not save with the network.
+    restored.Reinitialize = current.Reinitialize;
+    restored.Labels.HideOverlaps = current.Labels.HideOverlaps;
+    restored.Update = current.Update;
+    restored.ShapefileExportMethod = current.ShapefileExportMethod;
+    restored.Elevation = current.Elevation;
+    restored.ShapeImport = current.ShapeImport;
+    restored.Coverage = current.Coverage;
+    restored.FilterNodesNoLinks = current.FilterNodesNoLinks;
 }
 
 // A copy of a window's settings without its trip tables (loaded data, possibly large, that no
