@@ -7,7 +7,12 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+
 #include "app/CommandTree.h"
+#include "files/Journal.h"
 #include "app/MainWindow.h"
 #include "app/SketchPadWindow.h"
 #include "model/History.h"
@@ -60,6 +65,9 @@ TZanMainWindow::TCommandStep TZanMainWindow::CommandStepKind(const std::string& 
     if (id == "tools.import.multiple" || id == "tools.extract" || id == "tools.exportshapefile" ||
         Starts(id, "tools.initattributes."))
         return TCommandStep::none;
+    // A calculate run reports every element it writes.
+    if (id == "tools.calculate")
+        return TCommandStep::schemas;
     if (id == "transform.trim" || id == "transform.extents")
         return TCommandStep::settings;
     if (Starts(id, "tools.") || Starts(id, "transform.") || Starts(id, "schema.definitions.") ||
@@ -193,6 +201,54 @@ void TZanMainWindow::UpdateHistoryStates() {
     for (std::size_t i = history->Position() + 1; i <= history->Count(); ++i)
         HistoryList_->item(static_cast<int>(i))->setForeground(Qt::gray); // undone: can be redone
     HistoryList_->setCurrentRow(static_cast<int>(history->Position()));
+}
+
+void TZanMainWindow::StartJournal(TSketchPadWindow& window, const QString& file) {
+    TNetwork& net = window.Network();
+    const std::string name = file.toLocal8Bit().toStdString();
+    const std::string path = TJournal::PathFor(name, static_cast<long>(QCoreApplication::applicationPid()));
+    auto* current = dynamic_cast<TJournal*>(net.Journal.get());
+    if (current != nullptr && current->Path() == path && current->Restart(name))
+        return;
+    net.Journal.reset(); // removes the journal of the file the network lived in before
+    auto journal = std::make_unique<TJournal>(net, window.Settings());
+    if (journal->Start(path, name))
+        net.Journal = std::move(journal);
+}
+
+void TZanMainWindow::OfferRecovery(TSketchPadWindow& window, const QString& file,
+                                   const std::vector<std::string>& orphans) {
+    const int answer = Ask(QStringLiteral("Open"), QStringLiteral("Recover unsaved edits?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+    if (answer == QMessageBox::Yes) {
+        TRecovery total;
+        for (const std::string& orphan : orphans) {
+            const TRecovery report = TJournal::Recover(orphan, file.toLocal8Bit().toStdString(),
+                                                       window.Network(), window.Settings());
+            total.steps += report.steps;
+            total.dropped += report.dropped;
+            total.fileChanged = total.fileChanged || report.fileChanged;
+            total.readable = total.readable || report.readable;
+        }
+        QString text = QStringLiteral("%1 edits recovered.").arg(total.steps);
+        if (total.dropped > 0) {
+            text += QStringLiteral("\n%1 edits could not be recovered").arg(total.dropped);
+            text += total.fileChanged ? QStringLiteral(": the file changed after they were made.")
+                                      : QStringLiteral(": the record of them is damaged.");
+        }
+        Ask(QStringLiteral("Open"), text, QMessageBox::Ok,
+            total.dropped > 0 ? QMessageBox::Warning : QMessageBox::Information);
+        for (TSketchPadWindow* w : SketchWindows()) {
+            if (&w->Network() == &window.Network()) {
+                w->SettingsChanged();
+                w->RefreshNetwork();
+            }
+        }
+        Table_.SetAllowClose(window.Id, false);
+    }
+    for (const std::string& orphan : orphans)
+        QFile::remove(QFile::decodeName(QByteArray::fromStdString(orphan)));
+    UpdateCommandStates();
 }
 
 } // namespace zan

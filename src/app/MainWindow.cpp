@@ -34,12 +34,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 #include <limits>
 #include <set>
 
 #include "app/CalculateDialog.h"
+#include "files/Journal.h"
 #include "app/CommandLine.h"
 #include "app/CommandRules.h"
 #include "app/EntityDialog.h"
@@ -705,7 +707,9 @@ void TZanMainWindow::ConnectCommands() {
                Ask(caption, text, QMessageBox::Ok, QMessageBox::Warning);
            });
            dialog.SetComputeLongLat([this, &w, &dialog] { ComputeLongLat(w, &dialog); });
-           RunDialog(dialog);
+           dialog.SetUndoMemory(UndoMemoryMiB);
+           if (RunDialog(dialog) == QDialog::Accepted && dialog.UndoMemory() != UndoMemoryMiB)
+               SetUndoMemory(dialog.UndoMemory());
        }));
     on("transform.extents", withActive([this](TSketchPadWindow& w) {
            const TWindowSettings& s = w.Settings();
@@ -1073,6 +1077,7 @@ TSketchPadWindow* TZanMainWindow::AddSketchWindow(std::optional<TWindowId> id) {
     });
     connect(window, &TSketchPadWindow::NetworkEdited, this, &TZanMainWindow::NetworkEdited);
     connect(window, &TSketchPadWindow::HistoryChanged, this, [this] { UpdateHistoryStates(); });
+    window->Network().History.SetBudget(static_cast<std::size_t>(UndoMemoryMiB) << 20);
     connect(window, &TSketchPadWindow::PointsFreed, this, &TZanMainWindow::PointsFreed);
     connect(window, &TSketchPadWindow::Reshaped, this,
             [this](TSketchPadWindow* from, const TEditResult& result) {
@@ -1309,6 +1314,14 @@ QList<TSketchPadWindow*> TZanMainWindow::OpenFiles(const QStringList& paths, boo
         SetNetworkName(*w, name);
         LoadPictures(*w);
         w->ZoomToFit();
+        if (report.code == kFileOK) {
+            // Journals an editor that stopped left for this file are offered before this editor's
+            // own journal starts; what is recovered goes into it.
+            const std::vector<std::string> orphans = TJournal::Orphans(path.toLocal8Bit().toStdString());
+            StartJournal(*w, path);
+            if (!orphans.empty())
+                OfferRecovery(*w, path, orphans);
+        }
         opened.append(w);
         MakeWayFor(*w);
     }
@@ -1397,7 +1410,23 @@ private:
 void TZanMainWindow::LoadRecentFiles() {
     const TQtSettingsStore store;
     Recent_.Load(store);
+    std::string memory;
+    if (store.Get("UndoMemoryMiB", memory)) {
+        const long mebibytes = std::strtol(memory.c_str(), nullptr, 10);
+        if (mebibytes >= 16 && mebibytes <= (1 << 20))
+            UndoMemoryMiB = static_cast<int>(mebibytes);
+    }
     FillReopenMenus();
+}
+
+void TZanMainWindow::SetUndoMemory(int mebibytes) {
+    UndoMemoryMiB = mebibytes;
+    for (TSketchPadWindow* w : SketchWindows())
+        w->Network().History.SetBudget(static_cast<std::size_t>(mebibytes) << 20);
+    TQtSettingsStore store;
+    store.Set("UndoMemoryMiB", std::to_string(mebibytes));
+    store.Sync();
+    UpdateHistoryStates();
 }
 
 void TZanMainWindow::SaveRecentFiles() const {
@@ -1541,6 +1570,7 @@ bool TZanMainWindow::Write(TSketchPadWindow& window, const QString& path, int ve
     }
     window.Network().Modified = false;
     window.Network().History.MarkSaved();
+    StartJournal(window, path); // the journal starts again from the saved file
     Table_.SetAllowClose(window.Id, true);
     return true;
 }

@@ -105,6 +105,10 @@ public:
     void BackupTick();
     // Set while a calculation runs: no window may close.
     bool Busy = false;
+    // The memory the undo history of each network may take (Preferences), in MiB; the oldest
+    // steps go first beyond it.
+    int UndoMemoryMiB = 512;
+    void SetUndoMemory(int mebibytes);
 
     // Switches the active window to an edit mode (menu entry or toolbar button).
     void ChooseMode(sketchstates mode);
@@ -235,6 +239,12 @@ private:
     // Undoes or redoes the network of `window` until `position` steps are done.
     void MoveInHistory(TSketchPadWindow& window, std::size_t position);
     void UpdateHistoryStates();
+    // Starts the recovery journal of the window's network, read from or saved to `file`.
+    void StartJournal(TSketchPadWindow& window, const QString& file);
+    // Asks whether to replay the journals `orphans` that a stopped editor left for `file`, replays
+    // them into the window's network on Yes and removes them either way.
+    void OfferRecovery(TSketchPadWindow& window, const QString& file,
+                       const std::vector<std::string>& orphans);
     // Connects the plot, picture, description and loop commands; returns the ids connected.
     std::vector<std::string> ConnectPlotCommands();
     // Loads a window's pictures and tells once which could not be loaded.

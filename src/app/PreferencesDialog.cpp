@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,15 @@ TPreferencesDB::TPreferencesDB(TWindowSettings& settings, QWidget* parent)
     ComputeLongLat_->setAutoDefault(false);
     outer->addWidget(ComputeLongLat_);
 
+    auto* memory = new QFormLayout;
+    UndoMemory_ = new QSpinBox(this);
+    UndoMemory_->setObjectName(QStringLiteral("UndoMemory"));
+    UndoMemory_->setRange(16, 1 << 20);
+    UndoMemory_->setSuffix(QStringLiteral(" MiB"));
+    UndoMemory_->setValue(512);
+    memory->addRow(tr("Undo memory:"), UndoMemory_);
+    outer->addLayout(memory);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TPreferencesDB::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TPreferencesDB::reject);
@@ -119,6 +129,14 @@ void TPreferencesDB::SetWarningHook(TWarningHook hook) {
 
 std::int32_t TPreferencesDB::ScaleUnits() const {
     return ValidUnits(Units_->checkedId());
+}
+
+void TPreferencesDB::SetUndoMemory(int mebibytes) {
+    UndoMemory_->setValue(mebibytes);
+}
+
+int TPreferencesDB::UndoMemory() const {
+    return UndoMemory_->value();
 }
 
 void TPreferencesDB::accept() {

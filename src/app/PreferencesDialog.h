@@ -1,5 +1,6 @@
 // The "Preferences" dialog of a sketch window: the length scale (plane units per unit of length),
-// the unit, and whether moved nodes recompute their longitude and latitude.
+// the unit, whether moved nodes recompute their longitude and latitude, and the memory the undo
+// history may take.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace zan {
 
@@ -47,6 +49,12 @@ public:
     void SetComputeLongLat(std::function<void()> open);
     QPushButton* ComputeLongLatButton() const { return ComputeLongLat_; }
 
+    // The memory the undo history of a network may take, in MiB (the program's setting, not the
+    // window's): preset it before showing the dialog, read it after OK.
+    void SetUndoMemory(int mebibytes);
+    int UndoMemory() const;
+    QSpinBox* UndoMemoryBox() const { return UndoMemory_; }
+
     // The unit chosen, 0 pixels, 1 miles, 2 feet, 3 kilometres, 4 metres.
     std::int32_t ScaleUnits() const;
 
@@ -62,6 +70,7 @@ private:
     QButtonGroup* Units_ = nullptr;
     QCheckBox* UpdateLongLat_ = nullptr;
     QPushButton* ComputeLongLat_ = nullptr;
+    QSpinBox* UndoMemory_ = nullptr;
 };
 
 } // namespace zan

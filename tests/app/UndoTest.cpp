@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +84,8 @@ TEST_F(Undo, EveryKindOfClickEditIsTakenBackByCtrlZ) {
              Click(120, 80);
              Key(Qt::Key_Right, Qt::NoModifier); // the selection's handle moves by the snap step
          }},
+        {"Scale x 2", [&] { Action("transform.scaletwo")->trigger(); }},
+        {"Transform Undo", [&] { Action("transform.undo")->trigger(); }},
         {"Node Delete",
          [&] {
              main.ChooseMode(sketchstates::nodedeletemode);
@@ -158,6 +161,24 @@ TEST_F(Undo, AnUndoInOneViewUndoesInAll) {
     // The other view shows the network as it now is.
     w = first;
     EXPECT_EQ(Picture(), empty) << "the first view still shows the undone nodes";
+}
+
+TEST_F(Undo, PreferencesSetTheMemoryOfTheHistory) {
+    const int was = main.UndoMemoryMiB;
+    main.DialogHook = [was](QDialog& dialog) {
+        auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("UndoMemory"));
+        EXPECT_NE(box, nullptr);
+        if (box != nullptr) {
+            EXPECT_EQ(box->value(), was);
+            box->setValue(64);
+        }
+        dialog.accept();
+        return dialog.result();
+    };
+    Action("file.preferences")->trigger();
+    EXPECT_EQ(main.UndoMemoryMiB, 64);
+    EXPECT_EQ(w->Network().History.Budget(), std::size_t{64} << 20);
+    main.SetUndoMemory(was); // the setting is the program's: leave it as it was
 }
 
 } // namespace

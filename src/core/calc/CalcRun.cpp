@@ -224,6 +224,7 @@ void TRunner::Load(TFrame& frame) {
 void TRunner::Store(TFrame& frame) {
     const TTypeProgram& p = *frame.program;
     if (frame.kind == kCalcSystem) {
+        net_.History.TouchSchemas();
         for (int i = 1; i <= std::min(p.acount, kSystemAttributes); ++i)
             net_.SystemValues[static_cast<std::size_t>(i - 1)] = rec_.attributes[static_cast<std::size_t>(i)];
         for (const auto& [slot, loc] : p.stringSlots) {
@@ -239,6 +240,7 @@ void TRunner::Store(TFrame& frame) {
     double* values = nullptr;
     if (frame.kind == kCalcNode) {
         TNode& n = *frame.node;
+        net_.History.TouchOnly(n);
         if (n.NType != newType) {
             n.NType = static_cast<std::uint8_t>(newType);
             FitStrings(n.AttString, schema.StringCount(newType));
@@ -250,6 +252,7 @@ void TRunner::Store(TFrame& frame) {
         strings = &n.AttString;
     } else {
         TLinkValues& l = *frame.link;
+        net_.History.TouchOnly(l);
         if (l.LType != newType) {
             l.LType = static_cast<std::uint8_t>(newType);
             FitStrings(l.AttString, schema.StringCount(newType));

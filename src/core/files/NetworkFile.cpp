@@ -487,6 +487,8 @@ private:
             WriteValues(nodes.TypeOf(t.NType), n, t.NValue.get(), t.ValueCount(), t.AttString);
         }
         std::int32_t serial = 0;
+        if (THistoryObserver* observer = net_.History.Observer())
+            observer->Renumbering();
         net_.Hash.ForEachNode([&](TNode& node) {
             if (!node.IsDrawnN)
                 return;

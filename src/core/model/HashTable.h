@@ -254,6 +254,11 @@ public:
     // Makes the points of the cell with key `cellKey` exactly `points`, in that order, making the
     // cell when it is missing (the history restoring a cell).
     THashEntry* SetCellPoints(std::int32_t cellKey, const std::vector<TNetworkPoint*>& points);
+    // A node, shape point or link record that is part of nothing yet: the journal's replay fills it
+    // in and the history puts it in place.
+    TNode* MakeBlankNode() { return nodes_.Make(0, 0, 0, 0); }
+    TShapePoint* MakeBlankShapePoint() { return shapePoints_.Make(0, 0, 0, 0); }
+    TLinkValues* MakeBlankLink() { return links_.Make(); }
     // The cell with key `cellKey`, or null.
     THashEntry* CellWithKey(std::int32_t cellKey) const { return CellOfKey(cellKey); }
     // Destroys an element that is out of every list and that nothing refers to any longer (one the

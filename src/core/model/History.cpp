@@ -1,4 +1,5 @@
 #include "model/History.h"
+#include "model/HistoryStep.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,8 @@ const std::string kNoName;
 
 // ---- copying and comparing element states ----
 // Marks that last only for one command (Flag, WorkIndex, the node's own Flag and the shortest-path
-// mark) are neither restored nor compared: they describe no edit.
+// mark) and the highlight of the polygon being edited are neither restored nor compared: they
+// describe no edit.
 
 template <class T> void CopySlim(TSlimList<T>& to, const TSlimList<T>& from) {
     to.Clear();
@@ -69,7 +71,9 @@ bool SameValues(const TValueArray& a, std::int16_t aSize, const TValueArray& b, 
            std::memcmp(a.get(), b.get(), static_cast<std::size_t>(aSize)) == 0;
 }
 
-void CopyPointState(TNetworkPoint& to, const TNetworkPoint& from) {
+} // namespace
+
+static void CopyPointState(TNetworkPoint& to, const TNetworkPoint& from) {
     to.x_cent = from.x_cent;
     to.y_cent = from.y_cent;
     to.long_ = from.long_;
@@ -78,18 +82,16 @@ void CopyPointState(TNetworkPoint& to, const TNetworkPoint& from) {
     to.MyKey = from.MyKey;
     to.NType = from.NType;
     to.IsDrawnN = from.IsDrawnN;
-    to.IsActivePolygonCorner = from.IsActivePolygonCorner;
     CopySlim(to.YourPolygonList, from.YourPolygonList);
 }
 
-bool SamePointState(const TNetworkPoint& a, const TNetworkPoint& b) {
+static bool SamePointState(const TNetworkPoint& a, const TNetworkPoint& b) {
     return a.x_cent == b.x_cent && a.y_cent == b.y_cent && a.long_ == b.long_ && a.lat == b.lat &&
            a.elev == b.elev && a.MyKey == b.MyKey && a.NType == b.NType && a.IsDrawnN == b.IsDrawnN &&
-           a.IsActivePolygonCorner == b.IsActivePolygonCorner &&
            SameSlim(a.YourPolygonList, b.YourPolygonList);
 }
 
-void CopyState(TNode& to, const TNode& from) {
+void CopyElementState(TNode& to, const TNode& from) {
     CopyPointState(to, from);
     CopyValues(to.NValue, to.ValueSize, from.NValue, from.ValueSize);
     to.Font = from.Font;
@@ -100,7 +102,6 @@ void CopyState(TNode& to, const TNode& from) {
     to.HasALabel = from.HasALabel;
     to.Suppress = from.Suppress;
     to.IsFeature = from.IsFeature;
-    to.IsActivePolygonOwner = from.IsActivePolygonOwner;
     to.selectlabel = from.selectlabel;
     to.XOffset = from.XOffset;
     to.YOffset = from.YOffset;
@@ -115,28 +116,27 @@ void CopyState(TNode& to, const TNode& from) {
     CopyCompact(to.AttString, from.AttString);
 }
 
-bool SameState(const TNode& a, const TNode& b) {
+bool SameElementState(const TNode& a, const TNode& b) {
     return SamePointState(a, b) && SameValues(a.NValue, a.ValueSize, b.NValue, b.ValueSize) &&
            a.Font == b.Font && a.Place == b.Place && a.Layer == b.Layer && a.PolygonStyle == b.PolygonStyle &&
            a.BitmapOverride == b.BitmapOverride && a.HasALabel == b.HasALabel && a.Suppress == b.Suppress &&
-           a.IsFeature == b.IsFeature && a.IsActivePolygonOwner == b.IsActivePolygonOwner &&
-           a.selectlabel == b.selectlabel && a.XOffset == b.XOffset && a.YOffset == b.YOffset &&
-           a.snumb == b.snumb && a.PolyId == b.PolyId && a.PolygonRectangle == b.PolygonRectangle &&
-           SameCompact<TLink*>(a.LinkList, b.LinkList) && SameSlim(a.MyPolygonList, b.MyPolygonList) &&
-           a.alabel == b.alabel && a.notes == b.notes && a.CENID == b.CENID &&
-           SameCompact(a.AttString, b.AttString);
+           a.IsFeature == b.IsFeature && a.selectlabel == b.selectlabel && a.XOffset == b.XOffset &&
+           a.YOffset == b.YOffset && a.snumb == b.snumb && a.PolyId == b.PolyId &&
+           a.PolygonRectangle == b.PolygonRectangle && SameCompact<TLink*>(a.LinkList, b.LinkList) &&
+           SameSlim(a.MyPolygonList, b.MyPolygonList) && a.alabel == b.alabel && a.notes == b.notes &&
+           a.CENID == b.CENID && SameCompact(a.AttString, b.AttString);
 }
 
-void CopyState(TShapePoint& to, const TShapePoint& from) {
+void CopyElementState(TShapePoint& to, const TShapePoint& from) {
     CopyPointState(to, from);
     to.MyLink = from.MyLink;
 }
 
-bool SameState(const TShapePoint& a, const TShapePoint& b) {
+bool SameElementState(const TShapePoint& a, const TShapePoint& b) {
     return SamePointState(a, b) && a.MyLink == b.MyLink;
 }
 
-void CopyState(TLinkValues& to, const TLinkValues& from) {
+void CopyElementState(TLinkValues& to, const TLinkValues& from) {
     CopyValues(to.LValue, to.ValueSize, from.LValue, from.ValueSize);
     to.LType = from.LType;
     to.Font = from.Font;
@@ -163,11 +163,11 @@ void CopyState(TLinkValues& to, const TLinkValues& from) {
     to.Half = from.Half;
 }
 
-bool SameHalf(const TLink& a, const TLink& b) {
+static bool SameHalf(const TLink& a, const TLink& b) {
     return a.LinkData == b.LinkData && a.OppEndNode == b.OppEndNode;
 }
 
-bool SameState(const TLinkValues& a, const TLinkValues& b) {
+bool SameElementState(const TLinkValues& a, const TLinkValues& b) {
     return SameValues(a.LValue, a.ValueSize, b.LValue, b.ValueSize) && a.LType == b.LType &&
            a.Font == b.Font && a.Place == b.Place && a.BitmapOverride == b.BitmapOverride &&
            a.IsDrawnL == b.IsDrawnL && a.IsFeature == b.IsFeature && a.Mark == b.Mark &&
@@ -179,19 +179,21 @@ bool SameState(const TLinkValues& a, const TLinkValues& b) {
            SameHalf(a.Half[0], b.Half[0]) && SameHalf(a.Half[1], b.Half[1]);
 }
 
+namespace {
+
 std::unique_ptr<TNode> ImageOf(const TNode& n) {
     auto image = std::make_unique<TNode>(0, 0, 0, 0);
-    CopyState(*image, n);
+    CopyElementState(*image, n);
     return image;
 }
 std::unique_ptr<TShapePoint> ImageOf(const TShapePoint& sp) {
     auto image = std::make_unique<TShapePoint>(0, 0, 0, 0);
-    CopyState(*image, sp);
+    CopyElementState(*image, sp);
     return image;
 }
 std::unique_ptr<TLinkValues> ImageOf(const TLinkValues& l) {
     auto image = std::make_unique<TLinkValues>();
-    CopyState(*image, l);
+    CopyElementState(*image, l);
     return image;
 }
 
@@ -253,7 +255,9 @@ bool SameAttrib(const TAttrib* a, const TAttrib* b) {
            a->Alias == b->Alias && a->AliasUp == b->AliasUp;
 }
 
-bool SameClass(const TEntityClass& a, const TEntityClass& b) {
+} // namespace
+
+bool SameEntityClass(const TEntityClass& a, const TEntityClass& b) {
     for (std::size_t t = 0; t < a.Classs.size(); ++t) {
         const TEntityType& x = a.Classs[t];
         const TEntityType& y = b.Classs[t];
@@ -269,78 +273,20 @@ bool SameClass(const TEntityClass& a, const TEntityClass& b) {
     return true;
 }
 
-} // namespace
+bool SameStacks(const TStacks& a, const TStacks& b) {
+    return a.deletions == b.deletions && a.reinitializations.Records() == b.reinitializations.Records() &&
+           a.transforms == b.transforms;
+}
 
-// ---- the parts of a step ----
-
-template <class T> struct TPair {
-    T* live = nullptr;
-    std::unique_ptr<T> before; // null: the element was not part of the network (made by the step)
-    std::unique_ptr<T> after;  // null: the step took it out for good (buried)
-    std::array<double, 2> sideBefore{kNaN, kNaN};
-    std::array<double, 2> sideAfter{kNaN, kNaN};
-    bool made = false;
-    bool buried = false;
-};
-
-struct TCellPair {
-    std::int32_t key = 0;
-    std::vector<TNetworkPoint*> before, after;
-};
-
-// What every step keeps: counts, sums and the grid.
-struct TCounters {
-    std::int32_t nodes = 0, links = 0;
-    TTransformTotals totals;
-    bool hasPolygons = false, gridEnlarged = false, gridShrunk = false;
-    std::int32_t xcell = 0, ycell = 0;
-    bool operator==(const TCounters&) const = default;
-};
-
-struct TStacks {
-    std::vector<TDeletedItem> deletions;
-    TReinitializeStack reinitializations;
-    std::vector<TTransformItem> transforms;
-    bool operator==(const TStacks& o) const {
-        return deletions == o.deletions && reinitializations.Records() == o.reinitializations.Records() &&
-               transforms == o.transforms;
-    }
-};
-
-struct TSchemas {
-    TEntityClass nodeDef, linkDef, systemDef;
-    std::array<double, kSystemAttributes> systemValues{};
-    TStringList systemStrings;
-    std::unique_ptr<TNode> initialNode;
-    std::unique_ptr<TLinkValues> initialLink;
-    bool operator==(const TSchemas& o) const {
-        return SameClass(nodeDef, o.nodeDef) && SameClass(linkDef, o.linkDef) &&
-               SameClass(systemDef, o.systemDef) &&
-               std::memcmp(systemValues.data(), o.systemValues.data(), sizeof(systemValues)) == 0 &&
-               SameCompact(systemStrings, o.systemStrings) && SameState(*initialNode, *o.initialNode) &&
-               SameState(*initialLink, *o.initialLink);
-    }
-};
-
-struct TStep {
-    std::string name;
-    TStepScope scope = TStepScope::elements;
-    TWindowSettings* window = nullptr;
-    std::unique_ptr<TWindowSettings> windowBefore, windowAfter;
-    TCounters countersBefore, countersAfter;
-    std::unique_ptr<TStacks> stacksBefore, stacksAfter;
-    std::unique_ptr<TSchemas> schemasBefore, schemasAfter;
-    std::vector<TPair<TNode>> nodes;
-    std::vector<TPair<TShapePoint>> shapes;
-    std::vector<TPair<TLinkValues>> links;
-    std::vector<TCellPair> cells;
-    // A whole step: the points in table order, when the order changed.
-    std::vector<TNetworkPoint*> orderBefore, orderAfter;
-    std::size_t bytes = 0;
-    // While the step is open: where each element's and cell's record is.
-    std::unordered_map<const void*, std::size_t> index;
-    std::unordered_map<std::int32_t, std::size_t> cellIndex;
-};
+bool SameSchemas(const TSchemas& a, const TSchemas& b) {
+    return SameEntityClass(a.nodeDef, b.nodeDef) && SameEntityClass(a.linkDef, b.linkDef) &&
+           SameEntityClass(a.systemDef, b.systemDef) &&
+           std::memcmp(a.systemValues.data(), b.systemValues.data(), sizeof(a.systemValues)) == 0 &&
+           a.systemStrings.size() == b.systemStrings.size() &&
+           std::equal(a.systemStrings.begin(), a.systemStrings.end(), b.systemStrings.begin()) &&
+           SameElementState(*a.initialNode, *b.initialNode) &&
+           SameElementState(*a.initialLink, *b.initialLink);
+}
 
 namespace {
 
@@ -421,7 +367,11 @@ void KeepView(TWindowSettings& restored, const TWindowSettings& current) {
     restored.DarkCursor = current.DarkCursor;
     restored.NextClickIsInZoom = current.NextClickIsInZoom;
     restored.NextClickIsOutZoom = current.NextClickIsOutZoom;
+    // The picks are the edit session's: after an undo the window drops them itself.
     restored.Dragged = current.Dragged;
+    restored.LastNode = current.LastNode;
+    restored.LastSp = current.LastSp;
+    restored.currentpolygon = current.currentpolygon;
     restored.nodelabelxleft = current.nodelabelxleft;
     restored.nodelabelxright = current.nodelabelxright;
     restored.nodelabelytop = current.nodelabelytop;
@@ -512,6 +462,8 @@ void THistory::TouchPointOnly(TNetworkPoint& point) {
     const auto [it, fresh] = step.index.try_emplace(&point, 0);
     if (!fresh)
         return;
+    if (observer_ != nullptr)
+        observer_->Seeing(point);
     if (TNode* n = point.AsNode()) {
         it->second = step.nodes.size();
         TPair<TNode>& pair = step.nodes.emplace_back();
@@ -533,6 +485,8 @@ void THistory::TouchLinkOnly(TLinkValues& link) {
     const auto [it, fresh] = step.index.try_emplace(&link, step.links.size());
     if (!fresh)
         return;
+    if (observer_ != nullptr)
+        observer_->Seeing(link);
     TPair<TLinkValues>& pair = step.links.emplace_back();
     pair.live = &link;
     pair.before = ImageOf(link);
@@ -563,6 +517,16 @@ void THistory::TouchPoint(TNetworkPoint& point) {
         for (TShapePoint* sp : link.ShapePoints)
             TouchPointOnly(*sp);
     }
+}
+
+void THistory::TouchOnly(TNetworkPoint& point) {
+    if (open_ != nullptr && open_->scope != TStepScope::whole)
+        TouchPointOnly(point);
+}
+
+void THistory::TouchOnly(TLinkValues& link) {
+    if (open_ != nullptr && open_->scope != TStepScope::whole)
+        TouchLinkOnly(link);
 }
 
 void THistory::TouchLink(TLinkValues& link) {
@@ -607,6 +571,8 @@ void THistory::Made(TNetworkPoint& point) {
     const auto [it, fresh] = step.index.try_emplace(&point, 0);
     if (!fresh)
         return;
+    if (observer_ != nullptr)
+        observer_->Made(point);
     if (TNode* n = point.AsNode()) {
         it->second = step.nodes.size();
         TPair<TNode>& pair = step.nodes.emplace_back();
@@ -627,6 +593,8 @@ void THistory::Made(TLinkValues& link) {
     const auto [it, fresh] = step.index.try_emplace(&link, step.links.size());
     if (!fresh)
         return;
+    if (observer_ != nullptr)
+        observer_->Made(link);
     TPair<TLinkValues>& pair = step.links.emplace_back();
     pair.live = &link;
     pair.made = true;
@@ -668,7 +636,8 @@ void THistory::CaptureAfter(TStep& step) {
                 if (!pair.buried)
                     pair.sideAfter = net_.Hash.SideValues(*pair.live);
             }
-            if (pair.before != nullptr && pair.after != nullptr && SameState(*pair.before, *pair.after) &&
+            if (pair.before != nullptr && pair.after != nullptr &&
+                SameElementState(*pair.before, *pair.after) &&
                 std::memcmp(pair.sideBefore.data(), pair.sideAfter.data(), sizeof(pair.sideBefore)) == 0)
                 return true;
             bytes += ImageBytes(pair.before.get()) + ImageBytes(pair.after.get()) + sizeof(pair);
@@ -701,7 +670,7 @@ void THistory::CaptureAfter(TStep& step) {
     step.countersAfter = CountersOf(net_);
     if (step.stacksBefore != nullptr) {
         step.stacksAfter = StacksOf(net_);
-        if (*step.stacksAfter == *step.stacksBefore) {
+        if (SameStacks(*step.stacksAfter, *step.stacksBefore)) {
             step.stacksBefore.reset();
             step.stacksAfter.reset();
         }
@@ -709,7 +678,7 @@ void THistory::CaptureAfter(TStep& step) {
     }
     if (step.schemasBefore != nullptr) {
         step.schemasAfter = SchemasOf(net_);
-        if (*step.schemasAfter == *step.schemasBefore) {
+        if (SameSchemas(*step.schemasAfter, *step.schemasBefore)) {
             step.schemasBefore.reset();
             step.schemasAfter.reset();
         }
@@ -749,15 +718,83 @@ bool THistory::End() {
                          step->windowBefore != nullptr || !(step->countersBefore == step->countersAfter);
     if (!changed)
         return false;
+    Keep(std::move(step));
+    return true;
+}
+
+void THistory::Keep(std::unique_ptr<TStep> step) {
     DropRedo();
     if (saved_ > static_cast<std::int64_t>(position_))
         saved_ = -1; // the saved state was undone and can no longer be reached
     bytes_ += step->bytes;
     steps_.push_back(std::move(step));
     position_ = steps_.size();
+    if (observer_ != nullptr)
+        observer_->Kept(*steps_.back());
     while (bytes_ > budget_ && steps_.size() > 1)
         DropOldest();
     SetModified();
+}
+
+void THistory::SeeAll(TStep& step, bool replay) {
+    if (observer_ == nullptr)
+        return;
+    const auto see = [&](auto& pairs) {
+        for (auto& pair : pairs) {
+            if (replay && pair.made)
+                observer_->Made(*pair.live);
+            else
+                observer_->Seeing(*pair.live);
+        }
+    };
+    see(step.nodes);
+    see(step.shapes);
+    see(step.links);
+}
+
+bool THistory::Replay(std::unique_ptr<TStep> step) {
+    if (open_ != nullptr || applying_)
+        return false;
+    THashTable& table = net_.Hash;
+    table.SettleLoad();
+    const auto matches = [&](auto& pairs) {
+        for (auto& pair : pairs) {
+            if (pair.before == nullptr)
+                continue;
+            if (!SameElementState(*pair.live, *pair.before)) {
+                return false;
+            }
+            if constexpr (!std::is_same_v<std::remove_reference_t<decltype(*pair.live)>, TLinkValues>) {
+                const std::array<double, 2> side = table.SideValues(*pair.live);
+                if (std::memcmp(side.data(), pair.sideBefore.data(), sizeof(side)) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    if (!matches(step->nodes) || !matches(step->shapes) || !matches(step->links)) {
+        return false;
+    }
+    for (const TCellPair& pair : step->cells) {
+        const THashEntry* cell = table.CellWithKey(pair.key);
+        const std::size_t count = cell != nullptr ? static_cast<std::size_t>(cell->NodeList.Count()) : 0;
+        if (count != pair.before.size() ||
+            (count > 0 && !std::equal(pair.before.begin(), pair.before.end(), cell->NodeList.begin()))) {
+            return false;
+        }
+    }
+    if (!(CountersOf(net_) == step->countersBefore)) {
+        return false;
+    }
+    if (step->stacksBefore != nullptr && !SameStacks(*StacksOf(net_), *step->stacksBefore)) {
+        return false;
+    }
+    if (step->schemasBefore != nullptr && !SameSchemas(*SchemasOf(net_), *step->schemasBefore))
+        return false;
+    SeeAll(*step, true);
+    Apply(*step, false);
+    Keep(std::move(step));
     return true;
 }
 
@@ -823,15 +860,15 @@ void THistory::Apply(TStep& step, bool before) {
         net_.SystemDef = s->systemDef;
         net_.SystemValues = s->systemValues;
         net_.SystemStrings = s->systemStrings;
-        CopyState(net_.InitialNode, *s->initialNode);
-        CopyState(net_.InitialLink, *s->initialLink);
+        CopyElementState(net_.InitialNode, *s->initialNode);
+        CopyElementState(net_.InitialLink, *s->initialLink);
     }
     auto restore = [&](auto& pairs) {
         for (auto& pair : pairs) {
             const auto& image = before ? pair.before : pair.after;
             if (image == nullptr)
                 continue;
-            CopyState(*pair.live, *image);
+            CopyElementState(*pair.live, *image);
             if constexpr (!std::is_same_v<std::remove_reference_t<decltype(*pair.live)>, TLinkValues>)
                 table.SetSideValues(*pair.live, before ? pair.sideBefore : pair.sideAfter);
         }
@@ -909,6 +946,22 @@ void THistory::Apply(TStep& step, bool before) {
         if (image != nullptr) {
             TWindowSettings restored = *image;
             KeepView(restored, *step.window);
+            // A step that moved the view itself (a transform) takes the view back with it.
+            const TWindowSettings& b = *step.windowBefore;
+            const TWindowSettings& a = *step.windowAfter;
+            if (b.ZoomState != a.ZoomState || b.XScroll != a.XScroll || b.YScroll != a.YScroll) {
+                restored.ZoomState = image->ZoomState;
+                restored.XScroll = image->XScroll;
+                restored.YScroll = image->YScroll;
+                restored.CurPosX = image->CurPosX;
+                restored.CurPosY = image->CurPosY;
+                restored.HorzPosition = image->HorzPosition;
+                restored.VertPosition = image->VertPosition;
+                restored.HorzRange = image->HorzRange;
+                restored.VertRange = image->VertRange;
+                restored.horzbarpos = image->horzbarpos;
+                restored.vertbarpos = image->vertbarpos;
+            }
             restored.DesireTables.swap(step.window->DesireTables);
             *step.window = std::move(restored);
         }
@@ -921,7 +974,10 @@ bool THistory::Undo() {
     if (open_ != nullptr || position_ == 0)
         return false;
     --position_;
+    SeeAll(*steps_[position_], false);
     Apply(*steps_[position_], true);
+    if (observer_ != nullptr)
+        observer_->Moved(*steps_[position_], true);
     SetModified();
     return true;
 }
@@ -929,7 +985,10 @@ bool THistory::Undo() {
 bool THistory::Redo() {
     if (open_ != nullptr || position_ >= steps_.size())
         return false;
+    SeeAll(*steps_[position_], false);
     Apply(*steps_[position_], false);
+    if (observer_ != nullptr)
+        observer_->Moved(*steps_[position_], false);
     ++position_;
     SetModified();
     return true;
@@ -941,6 +1000,14 @@ void THistory::JumpTo(std::size_t position) {
     }
     while (position_ < position && Redo()) {
     }
+}
+
+bool THistory::UndoStepIs(const TStep* step) const {
+    return position_ > 0 && steps_[position_ - 1].get() == step;
+}
+
+bool THistory::RedoStepIs(const TStep* step) const {
+    return position_ < steps_.size() && steps_[position_].get() == step;
 }
 
 const std::string& THistory::UndoName() const {
@@ -966,6 +1033,8 @@ void THistory::MarkSaved() {
 void THistory::Forget() {
     Clear();
     saved_ = -1;
+    if (observer_ != nullptr)
+        observer_->Forgotten();
 }
 
 void THistory::Clear() {

@@ -37,6 +37,25 @@ inline constexpr std::size_t kDefaultHistoryBudget = std::size_t{512} << 20;
 
 struct TStep;
 
+// Told of what the history records as it happens, to write it down (the recovery journal).
+class THistoryObserver {
+public:
+    virtual ~THistoryObserver() = default;
+    // An element about to be recorded by the open step, or changed by an undo or redo.
+    virtual void Seeing(TNetworkPoint& point) = 0;
+    virtual void Seeing(TLinkValues& link) = 0;
+    // An element the open step made.
+    virtual void Made(TNetworkPoint& point) = 0;
+    virtual void Made(TLinkValues& link) = 0;
+    // A step kept; an undo or a redo of a step.
+    virtual void Kept(const TStep& step) = 0;
+    virtual void Moved(const TStep& step, bool undo) = 0;
+    // The serials of the nodes are about to be renumbered in table order (writing a file).
+    virtual void Renumbering() {}
+    // The steps were dropped because an edit was made outside any step (Forget).
+    virtual void Forgotten() {}
+};
+
 class THistory {
 public:
     explicit THistory(TNetwork& net);
@@ -62,6 +81,10 @@ public:
     void TouchNode(TNode& node);
     // A link record with its shape points and both end nodes.
     void TouchLink(TLinkValues& link);
+    // Only the element itself, for an operation that changes nothing around it (a calculate run
+    // writing an element's type, layer and values).
+    void TouchOnly(TNetworkPoint& point);
+    void TouchOnly(TLinkValues& link);
     // The undelete, reinitialize and transform stacks.
     void TouchStacks();
     // The schemas, the system values and the template node and link.
@@ -112,8 +135,18 @@ public:
     void AttachWindow(TWindowSettings& window);
     void DetachWindow(TWindowSettings& window);
 
-    // Called after every undo or redo (the windows drop their picks and repaint).
+    // Changes with every undo, redo and dropped history.
     std::uint64_t Generation() const { return generation_; }
+
+    // ---- the recovery journal ----
+    void SetObserver(THistoryObserver* observer) { observer_ = observer; }
+    THistoryObserver* Observer() const { return observer_; }
+    // Replays a step read back from a journal: when the network holds what the step found before it
+    // ran, the step is applied and kept as done (true); else nothing changes.
+    bool Replay(std::unique_ptr<TStep> step);
+    // Whether an undo would take back `step`, or a redo bring it.
+    bool UndoStepIs(const TStep* step) const;
+    bool RedoStepIs(const TStep* step) const;
 
 private:
     void Apply(TStep& step, bool before);
@@ -138,6 +171,9 @@ private:
     std::vector<TWindowSettings*> windows_;
     std::uint64_t generation_ = 0;
     bool applying_ = false;
+    THistoryObserver* observer_ = nullptr;
+    void SeeAll(TStep& step, bool replay);
+    void Keep(std::unique_ptr<TStep> step);
 };
 
 // Opens a step for the lifetime of the guard.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "model/HashTable.h"
@@ -129,6 +130,9 @@ public:
     // Every action's changes, to undo and redo them. Its records refer to elements of the table
     // but own none of them: the table releases every element, kept ones included.
     THistory History;
+    // The journal that writes the history down as it happens (see files/Journal.h), if any. It goes
+    // before the history, which it watches.
+    std::unique_ptr<THistoryObserver> Journal;
 
     // Declared last so that it is released first, while everything its elements refer to exists.
     THashTable Hash;

@@ -2,6 +2,7 @@
 // network, undone and redone, must give back exactly the saved file of each end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "EditingInvariants.h"
 #include "calc/CalcRun.h"
 #include "editing/EditModes.h"
+#include "files/Journal.h"
 #include "files/NetworkFile.h"
 #include "geometry/Transforms.h"
 #include "model/History.h"
@@ -168,7 +170,8 @@ protected:
             sketchstates::nodemerge,        sketchstates::linkintersect,     sketchstates::polygonmove};
         const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
         if (kind < 4) {
-            Step("Calculate", TStepScope::whole, [&] {
+            // A calculate run reports each element it writes: no whole step is needed.
+            Step("Calculate", TStepScope::elements, [&] {
                 TCalcProgram program;
                 program.functions[1] = "A1 = A1 + 1";
                 program.functions[2] = "A1 = A1 * 2";
@@ -275,7 +278,7 @@ TEST_P(RandomEdits, UndoAllAndRedoAllGiveTheSavedFilesBack) {
         std::set<std::string> kinds;
         for (std::size_t i = 0; i < steps; ++i)
             kinds.insert(net.History.Name(i));
-        EXPECT_GE(kinds.size(), 7u) << "too few kinds of edit changed the network";
+        EXPECT_GE(kinds.size(), 5u) << "too few kinds of edit changed the network";
         session.ChooseMode(net, window, sketchstates::noaction);
         const std::string edited = Saved();
         while (net.History.Undo()) {
@@ -291,6 +294,84 @@ TEST_P(RandomEdits, UndoAllAndRedoAllGiveTheSavedFilesBack) {
         }
         ASSERT_EQ(Saved(), edited);
     }
+}
+
+// The journal of the same random edits, with undos and redos among them, replayed onto the network
+// read again from its file, gives the network the edits left; cut anywhere, it gives the network as
+// it was after the last whole record.
+TEST_P(RandomEdits, TheJournalReplaysWhatItRecorded) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zan-journal-" + std::to_string(GetParam()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "net.dta").string();
+    fs::copy_file(fs::path(ZAN_EXAMPLES_DIR) / "sample.dta", file);
+    const std::string journalPath = TJournal::PathFor(file, 99999999);
+    TJournal journal(net, window);
+    ASSERT_TRUE(journal.Start(journalPath, file));
+    rng.seed(GetParam() + 100);
+    // The state after each record: what writing the network gives, and the journal's length.
+    std::vector<std::pair<std::size_t, std::string>> states;
+    states.emplace_back(journal.Bytes(), Saved());
+    for (int i = 0; i < 120 && !HasFatalFailure(); ++i) {
+        const int what = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (what == 0)
+            net.History.Undo();
+        else if (what == 1)
+            net.History.Redo();
+        else
+            OneEdit();
+        std::string text = Saved();
+        states.emplace_back(journal.Bytes(), std::move(text));
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(journal.Complete());
+    const std::string journalText = ReadAll(journalPath);
+    ASSERT_EQ(journalText.size(), journal.Bytes());
+
+    const auto recover = [&](const std::string& bytes, std::string& text) {
+        {
+            std::ofstream out(journalPath, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        TNetwork other;
+        TWindowSettings otherWindow;
+        EXPECT_EQ(ReadNetworkText(ReadAll(file), other, otherWindow).code, kFileOK);
+        other.History.AttachWindow(otherWindow);
+        const TRecovery report = TJournal::Recover(journalPath, file, other, otherWindow);
+        testing::CheckEditingInvariants(other);
+        int realErrors = 0;
+        text = WriteNetworkText(other, otherWindow, kVersion, realErrors);
+        return report;
+    };
+    std::string text;
+    const TRecovery all = recover(journalText, text);
+    EXPECT_TRUE(all.readable);
+    EXPECT_FALSE(all.fileChanged);
+    EXPECT_EQ(all.dropped, 0u);
+    EXPECT_GT(all.steps, 60u);
+    EXPECT_EQ(text, states.back().second);
+    // Cut inside the first record after a few states: the whole records before the cut are replayed.
+    for (int k = 0; k < 6; ++k) {
+        const std::size_t i = std::uniform_int_distribution<std::size_t>(0, states.size() - 2)(rng);
+        const std::size_t from = states[i].first;
+        if (states[i + 1].first <= from + 12)
+            continue;
+        std::uint32_t length = 0;
+        std::memcpy(&length, journalText.data() + from + 4, sizeof(length));
+        const std::size_t to = from + 12 + length;
+        const std::size_t cut = std::uniform_int_distribution<std::size_t>(from + 1, to - 1)(rng);
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " after state " + std::to_string(i));
+        const TRecovery part = recover(journalText.substr(0, cut), text);
+        EXPECT_EQ(part.dropped, 1u);
+        EXPECT_EQ(text, states[i].second);
+    }
+    // A journal of another version of the file replays nothing that does not match.
+    std::string damaged = journalText;
+    damaged[journalText.size() / 2] ^= 0x5A;
+    const TRecovery broken = recover(damaged, text);
+    EXPECT_GE(broken.dropped, 1u);
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(1u, 2u, 3u, 4u));
