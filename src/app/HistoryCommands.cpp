@@ -62,6 +62,8 @@ TZanMainWindow::TCommandStep TZanMainWindow::CommandStepKind(const std::string& 
     }
     // Multiple Import is modeless: its runs forget the history (see MultipleImport). Extract and
     // the shapefile export write files and change no element.
+    // Initialize Attributes edits the templates, which its OK rewrites even when nothing changed;
+    // it stays outside the history.
     if (id == "tools.import.multiple" || id == "tools.extract" || id == "tools.exportshapefile" ||
         Starts(id, "tools.initattributes."))
         return TCommandStep::none;

@@ -278,14 +278,65 @@ bool SameStacks(const TStacks& a, const TStacks& b) {
            a.transforms == b.transforms;
 }
 
+namespace {
+
+// Templates compare by what new elements take from them: values and texts that one template has
+// and the other lacks count as 0 and empty (dialogs fit a template's arrays to its type).
+template <class T> bool SameTemplate(const T& a, const T& b, const TValueArray& va, std::int16_t na,
+                                     const TValueArray& vb, std::int16_t nb) {
+    const std::int32_t n = std::max(na, nb) / 8;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = i < na / 8 && va ? va[static_cast<std::size_t>(i)] : 0.0;
+        const double y = i < nb / 8 && vb ? vb[static_cast<std::size_t>(i)] : 0.0;
+        if (std::memcmp(&x, &y, sizeof(double)) != 0)
+            return false;
+    }
+    const std::uint32_t m = std::max(a.AttString.size(), b.AttString.size());
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const std::string_view x = i < a.AttString.size() ? a.AttString[i].view() : std::string_view();
+        const std::string_view y = i < b.AttString.size() ? b.AttString[i].view() : std::string_view();
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool SameTemplateNode(const TNode& a, const TNode& b) {
+    TNode x(0, 0, 0, 0);
+    TNode y(0, 0, 0, 0);
+    CopyElementState(x, a);
+    CopyElementState(y, b);
+    x.NValue.reset();
+    y.NValue.reset();
+    x.ValueSize = y.ValueSize = 0;
+    x.AttString.clear();
+    y.AttString.clear();
+    return SameElementState(x, y) && SameTemplate(a, b, a.NValue, a.ValueSize, b.NValue, b.ValueSize);
+}
+
+bool SameTemplateLink(const TLinkValues& a, const TLinkValues& b) {
+    TLinkValues x;
+    TLinkValues y;
+    CopyElementState(x, a);
+    CopyElementState(y, b);
+    x.LValue.reset();
+    y.LValue.reset();
+    x.ValueSize = y.ValueSize = 0;
+    x.AttString.clear();
+    y.AttString.clear();
+    return SameElementState(x, y) && SameTemplate(a, b, a.LValue, a.ValueSize, b.LValue, b.ValueSize);
+}
+
+} // namespace
+
 bool SameSchemas(const TSchemas& a, const TSchemas& b) {
     return SameEntityClass(a.nodeDef, b.nodeDef) && SameEntityClass(a.linkDef, b.linkDef) &&
            SameEntityClass(a.systemDef, b.systemDef) &&
            std::memcmp(a.systemValues.data(), b.systemValues.data(), sizeof(a.systemValues)) == 0 &&
            a.systemStrings.size() == b.systemStrings.size() &&
            std::equal(a.systemStrings.begin(), a.systemStrings.end(), b.systemStrings.begin()) &&
-           SameElementState(*a.initialNode, *b.initialNode) &&
-           SameElementState(*a.initialLink, *b.initialLink);
+           SameTemplateNode(*a.initialNode, *b.initialNode) &&
+           SameTemplateLink(*a.initialLink, *b.initialLink);
 }
 
 namespace {
