@@ -247,8 +247,13 @@ int main(int argc, char** argv) {
     // A translation of the whole network.
     {
         const auto start = Clock::now();
+        Transform(*net, window, TransformAction::TranslateIt, 10, 10);
+        std::printf("Translate without a step: %.0f ms\n", Ms(start));
+    }
+    {
+        const auto start = Clock::now();
         {
-            TStepGuard guard(history, "Translate", TStepScope::whole, &window);
+            TStepGuard guard(history, "Translate", TStepScope::positions, &window);
             Transform(*net, window, TransformAction::TranslateIt, 10, 10);
         }
         const double run = Ms(start);

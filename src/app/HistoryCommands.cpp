@@ -70,6 +70,12 @@ TZanMainWindow::TCommandStep TZanMainWindow::CommandStepKind(const std::string& 
     // A calculate run reports every element it writes.
     if (id == "tools.calculate")
         return TCommandStep::schemas;
+    // Transforms move every point and change nothing else of the elements.
+    for (const char* moving : {"transform.scale", "transform.translate", "transform.rotate", "transform.undo",
+                               "transform.scaletwo", "transform.scalehalf"}) {
+        if (id == moving)
+            return TCommandStep::positions;
+    }
     if (id == "transform.trim" || id == "transform.extents")
         return TCommandStep::settings;
     if (Starts(id, "tools.") || Starts(id, "transform.") || Starts(id, "schema.definitions.") ||
@@ -98,8 +104,10 @@ void TZanMainWindow::RunCommandStep(const std::string& id, const std::function<v
     // The command may close the window: the network stays until its step is over.
     const std::shared_ptr<TNetwork> network = w->SharedNetwork();
     THistory& history = network->History;
-    history.Begin(StepName(id), kind == TCommandStep::whole ? TStepScope::whole : TStepScope::elements,
-                  &w->Settings());
+    const TStepScope scope = kind == TCommandStep::whole       ? TStepScope::whole
+                             : kind == TCommandStep::positions ? TStepScope::positions
+                                                               : TStepScope::elements;
+    history.Begin(StepName(id), scope, &w->Settings());
     if (kind == TCommandStep::schemas) {
         history.TouchSchemas();
         history.TouchStacks();

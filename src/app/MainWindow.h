@@ -231,7 +231,7 @@ private:
     // Edit, Undo/Redo and the History dock; returns the ids connected.
     std::vector<std::string> ConnectHistoryCommands();
     // What a menu command records in the history of the active window's network.
-    enum class TCommandStep { none, settings, schemas, whole };
+    enum class TCommandStep { none, settings, schemas, positions, whole };
     static TCommandStep CommandStepKind(const std::string& id);
     static std::string ZoomCommandIdPrefix();
     // Runs a menu command as one step of the active network's history.

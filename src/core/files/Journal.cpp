@@ -418,7 +418,7 @@ public:
     }
     void Step(const TStep& step, bool swap) {
         out_.Str(step.name);
-        out_.U8(step.scope == TStepScope::whole ? 1 : 0);
+        out_.U8(static_cast<std::uint8_t>(step.scope));
         // The elements the step makes come first: the images of the others may name them.
         TOut list;
         std::uint32_t count = 0;
@@ -463,6 +463,17 @@ public:
             out_.U32(static_cast<std::uint32_t>(order->size()));
             for (const TNetworkPoint* p : *order)
                 PointId(p);
+        }
+        out_.U32(static_cast<std::uint32_t>(step.places.size()));
+        for (const TPlacePair& pair : step.places) {
+            PointId(pair.point);
+            for (const TPlace* place :
+                 {swap ? &pair.after : &pair.before, swap ? &pair.before : &pair.after}) {
+                for (std::int32_t v : {place->x, place->y, place->key, place->long_, place->lat, place->elev})
+                    out_.I32(v);
+                out_.F64(place->side[0]);
+                out_.F64(place->side[1]);
+            }
         }
     }
 
@@ -863,7 +874,10 @@ public:
         made_.clear();
         auto step = std::make_unique<TStep>();
         step->name = in.Str();
-        step->scope = in.U8() == 1 ? TStepScope::whole : TStepScope::elements;
+        const std::uint8_t scope = in.U8();
+        if (scope > static_cast<std::uint8_t>(TStepScope::positions))
+            return nullptr;
+        step->scope = static_cast<TStepScope>(scope);
         const std::uint32_t made = in.Count(kIdBytes + 1);
         for (std::uint32_t i = 0; i < made && ok(); ++i) {
             const std::uint8_t kind = in.U8();
@@ -915,6 +929,19 @@ public:
             order->reserve(n);
             for (std::uint32_t k = 0; k < n && ok(); ++k)
                 order->push_back(Point(in.Id()));
+        }
+        const std::uint32_t places = in.Count(kIdBytes + 2 * 40);
+        step->places.reserve(places);
+        for (std::uint32_t k = 0; k < places && ok(); ++k) {
+            TPlacePair& pair = step->places.emplace_back();
+            pair.point = Point(in.Id());
+            for (TPlace* place : {&pair.before, &pair.after}) {
+                for (std::int32_t* v :
+                     {&place->x, &place->y, &place->key, &place->long_, &place->lat, &place->elev})
+                    *v = in.I32();
+                place->side[0] = in.F64();
+                place->side[1] = in.F64();
+            }
         }
         if (!ok() || !in.AtEnd())
             return nullptr;

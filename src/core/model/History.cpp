@@ -282,8 +282,9 @@ namespace {
 
 // Templates compare by what new elements take from them: values and texts that one template has
 // and the other lacks count as 0 and empty (dialogs fit a template's arrays to its type).
-template <class T> bool SameTemplate(const T& a, const T& b, const TValueArray& va, std::int16_t na,
-                                     const TValueArray& vb, std::int16_t nb) {
+template <class T>
+bool SameTemplate(const T& a, const T& b, const TValueArray& va, std::int16_t na, const TValueArray& vb,
+                  std::int16_t nb) {
     const std::int32_t n = std::max(na, nb) / 8;
     for (std::int32_t i = 0; i < n; ++i) {
         const double x = i < na / 8 && va ? va[static_cast<std::size_t>(i)] : 0.0;
@@ -464,6 +465,32 @@ std::unique_ptr<TWindowSettings> SettingsImage(TWindowSettings& window) {
 
 } // namespace
 
+namespace {
+
+TPlace PlaceOf(const THashTable& table, const TNetworkPoint& p) {
+    TPlace place;
+    place.x = p.x_cent;
+    place.y = p.y_cent;
+    place.key = p.MyKey.whole;
+    place.long_ = p.long_;
+    place.lat = p.lat;
+    place.elev = p.elev;
+    place.side = table.SideValues(p);
+    return place;
+}
+
+void SetPlace(THashTable& table, TNetworkPoint& p, const TPlace& place) {
+    p.x_cent = place.x;
+    p.y_cent = place.y;
+    p.MyKey.whole = place.key;
+    p.long_ = place.long_;
+    p.lat = place.lat;
+    p.elev = place.elev;
+    table.SetSideValues(p, place.side);
+}
+
+} // namespace
+
 THistory::THistory(TNetwork& net) : net_(net) {}
 THistory::~THistory() = default;
 
@@ -475,6 +502,8 @@ void THistory::Begin(std::string name, TStepScope scope, TWindowSettings* window
         // A whole operation inside an open step: the rest of the step is taken whole from here.
         if (scope == TStepScope::whole && open_->scope != TStepScope::whole)
             CaptureWhole(*open_);
+        else if (scope == TStepScope::positions && open_->scope == TStepScope::elements)
+            CaptureWhole(*open_); // the points the elements step recorded moved in cells it does not know
         return;
     }
     depth_ = 1;
@@ -486,17 +515,43 @@ void THistory::Begin(std::string name, TStepScope scope, TWindowSettings* window
     open_->countersBefore = CountersOf(net_);
     if (scope == TStepScope::whole)
         CaptureWhole(*open_);
+    else if (scope == TStepScope::positions)
+        CapturePlaces(*open_);
+}
+
+void THistory::CapturePlaces(TStep& step) {
+    step.scope = TStepScope::positions;
+    TouchStacks();
+    THashTable& table = net_.Hash;
+    table.SettleLoad();
+    step.orderBefore.clear();
+    step.orderBefore.reserve(static_cast<std::size_t>(table.PointCount()));
+    step.places.reserve(static_cast<std::size_t>(table.PointCount()));
+    table.ForEachPoint([&](TNetworkPoint& p) {
+        step.orderBefore.push_back(&p);
+        if (observer_ != nullptr)
+            observer_->Seeing(p);
+        step.places.push_back(TPlacePair{&p, PlaceOf(table, p), {}});
+    });
+    step.cells.clear();
+    step.cellIndex.clear();
 }
 
 void THistory::CaptureWhole(TStep& step) {
+    // A positions step that becomes whole keeps the order and the places it found at its start;
+    // the places are restored after the elements, so the elements' positions come from them.
+    const bool ordered = step.scope == TStepScope::positions;
     step.scope = TStepScope::whole;
     TouchStacks();
     TouchSchemas();
     net_.Hash.SettleLoad();
-    step.orderBefore.clear();
-    step.orderBefore.reserve(static_cast<std::size_t>(net_.Hash.PointCount()));
+    if (!ordered) {
+        step.orderBefore.clear();
+        step.orderBefore.reserve(static_cast<std::size_t>(net_.Hash.PointCount()));
+    }
     net_.Hash.ForEachPoint([&](TNetworkPoint& p) {
-        step.orderBefore.push_back(&p);
+        if (!ordered)
+            step.orderBefore.push_back(&p);
         TouchPointOnly(p);
         if (TNode* n = p.AsNode()) {
             for (TLink* half : n->LinkList)
@@ -603,7 +658,7 @@ void THistory::TouchSchemas() {
 }
 
 void THistory::CellChanging(THashEntry& cell) {
-    if (open_ == nullptr || open_->scope == TStepScope::whole)
+    if (open_ == nullptr || open_->scope != TStepScope::elements)
         return;
     TStep& step = *open_;
     const auto [it, fresh] = step.cellIndex.try_emplace(cell.MyKey.whole, step.cells.size());
@@ -707,7 +762,15 @@ void THistory::CaptureAfter(TStep& step) {
         bytes += sizeof(pair) + (pair.before.size() + pair.after.size()) * sizeof(void*);
         return false;
     });
-    if (step.scope == TStepScope::whole) {
+    if (!step.places.empty()) {
+        std::erase_if(step.places, [&](TPlacePair& pair) {
+            pair.after = PlaceOf(net_.Hash, *pair.point);
+            return pair.after == pair.before;
+        });
+        step.places.shrink_to_fit();
+        bytes += step.places.size() * sizeof(TPlacePair);
+    }
+    if (step.scope != TStepScope::elements) {
         step.orderAfter.clear();
         step.orderAfter.reserve(step.orderBefore.size());
         net_.Hash.ForEachPoint([&](TNetworkPoint& p) { step.orderAfter.push_back(&p); });
@@ -827,6 +890,10 @@ bool THistory::Replay(std::unique_ptr<TStep> step) {
     if (!matches(step->nodes) || !matches(step->shapes) || !matches(step->links)) {
         return false;
     }
+    for (const TPlacePair& pair : step->places) {
+        if (!(PlaceOf(table, *pair.point) == pair.before))
+            return false;
+    }
     for (const TCellPair& pair : step->cells) {
         const THashEntry* cell = table.CellWithKey(pair.key);
         const std::size_t count = cell != nullptr ? static_cast<std::size_t>(cell->NodeList.Count()) : 0;
@@ -930,7 +997,9 @@ void THistory::Apply(TStep& step, bool before) {
 
     const TCounters& counters = before ? step.countersBefore : step.countersAfter;
     const std::vector<TNetworkPoint*>& order = before ? step.orderBefore : step.orderAfter;
-    if (step.scope == TStepScope::whole) {
+    for (const TPlacePair& pair : step.places)
+        SetPlace(table, *pair.point, before ? pair.before : pair.after);
+    if (step.scope != TStepScope::elements) {
         TWindowSettings scratch;
         if (!order.empty()) {
             table.TakePoints();

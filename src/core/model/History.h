@@ -28,9 +28,13 @@ enum class TStepScope {
     // Only what the operation touches: a click, a drag, a dialog on a few elements.
     elements,
     // Every element, the order of the table and every network-wide setting; what did not change is
-    // dropped when the step ends. For operations over the whole network (calculate, transforms,
-    // imports, schema changes).
+    // dropped when the step ends. For operations over the whole network (imports, schema changes,
+    // bulk deletions).
     whole,
+    // The position of every point (plane and geographic) and the order of the table, with what the
+    // operation touches besides: for operations that move points and change nothing else of them
+    // (transforms, geographic conversions, elevations).
+    positions,
 };
 
 inline constexpr std::size_t kDefaultHistoryBudget = std::size_t{512} << 20;
@@ -155,6 +159,7 @@ private:
     void Release(TStep& step, bool undone);
     void CaptureAfter(TStep& step);
     void CaptureWhole(TStep& step);
+    void CapturePlaces(TStep& step);
     void TouchPointOnly(TNetworkPoint& point);
     void TouchLinkOnly(TLinkValues& link);
     bool Attached(const TWindowSettings* window) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -28,6 +29,23 @@ template <class T> struct TPair {
                                     std::numeric_limits<double>::quiet_NaN()};
     bool made = false;
     bool buried = false;
+};
+
+// Where a point was and where it is after a positions step.
+struct TPlace {
+    std::int32_t x = 0, y = 0, key = 0;
+    std::int32_t long_ = 0, lat = 0, elev = 0;
+    std::array<double, 2> side{std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    bool operator==(const TPlace& o) const {
+        return x == o.x && y == o.y && key == o.key && long_ == o.long_ && lat == o.lat && elev == o.elev &&
+               std::memcmp(side.data(), o.side.data(), sizeof(side)) == 0;
+    }
+};
+
+struct TPlacePair {
+    TNetworkPoint* point = nullptr;
+    TPlace before, after;
 };
 
 struct TCellPair {
@@ -70,7 +88,9 @@ struct TStep {
     std::vector<TPair<TShapePoint>> shapes;
     std::vector<TPair<TLinkValues>> links;
     std::vector<TCellPair> cells;
-    // A whole step: the points in table order, when the order changed.
+    // A positions step: the points that moved.
+    std::vector<TPlacePair> places;
+    // A whole or positions step: the points in table order, when the order changed.
     std::vector<TNetworkPoint*> orderBefore, orderAfter;
     std::size_t bytes = 0;
     // The number the recovery journal gave the step when it wrote it (0: not written).

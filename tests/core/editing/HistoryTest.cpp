@@ -187,7 +187,7 @@ protected:
             return;
         }
         if (kind < 7) {
-            Step("Transform", TStepScope::whole, [&] {
+            Step("Transform", TStepScope::positions, [&] {
                 const int which = std::uniform_int_distribution<int>(0, 2)(rng);
                 if (which == 0)
                     Transform(net, window, TransformAction::TranslateIt, 13, -7);
