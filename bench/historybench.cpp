@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     // The journal: the same clicks with the journal written as each step ends.
     {
         const std::string file = (std::filesystem::temp_directory_path() / "zan-historybench.dta").string();
-        TJournal journal(*net, window);
+        TJournal journal(*net);
         if (journal.Start(TJournal::PathFor(file, static_cast<long>(::getpid())), file)) {
             std::vector<double> journaled, ignored;
             deleteClicks(true, journaled, ignored);

@@ -221,7 +221,7 @@ void TZanMainWindow::StartJournal(TSketchPadWindow& window, const QString& file)
     if (current != nullptr && current->Path() == path && current->Restart(name))
         return;
     net.Journal.reset(); // removes the journal of the file the network lived in before
-    auto journal = std::make_unique<TJournal>(net, window.Settings());
+    auto journal = std::make_unique<TJournal>(net);
     if (journal->Start(path, name))
         net.Journal = std::move(journal);
 }

@@ -1031,7 +1031,7 @@ bool ProcessRunning(long pid) {
 
 } // namespace
 
-TJournal::TJournal(TNetwork& net, TWindowSettings& window) : net_(net), window_(window) {}
+TJournal::TJournal(TNetwork& net) : net_(net) {}
 
 TJournal::~TJournal() {
     Discard();

@@ -53,7 +53,7 @@ struct TRecovery {
 
 class TJournal final : public THistoryObserver {
 public:
-    TJournal(TNetwork& net, TWindowSettings& window);
+    explicit TJournal(TNetwork& net);
     // Stops and removes the file: a network closed on purpose leaves no journal.
     ~TJournal() override;
     TJournal(const TJournal&) = delete;
@@ -105,7 +105,6 @@ private:
     void Close();
 
     TNetwork& net_;
-    TWindowSettings& window_;
     std::string path_;
     int fd_ = -1;
     std::size_t bytes_ = 0;

@@ -307,7 +307,7 @@ TEST_P(RandomEdits, TheJournalReplaysWhatItRecorded) {
     const std::string file = (dir / "net.dta").string();
     fs::copy_file(fs::path(ZAN_EXAMPLES_DIR) / "sample.dta", file);
     const std::string journalPath = TJournal::PathFor(file, 99999999);
-    TJournal journal(net, window);
+    TJournal journal(net);
     ASSERT_TRUE(journal.Start(journalPath, file));
     rng.seed(GetParam() + 100);
     // The state after each record: what writing the network gives, and the journal's length.
